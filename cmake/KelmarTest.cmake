@@ -1,0 +1,16 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# kelmar_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable whose
+# cases CTest lists one by one. Listing happens when the tests run, so a build
+# never starts a test binary.
+function(kelmar_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                   TIMEOUT 600)
+endfunction()

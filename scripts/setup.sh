@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing kelmar need on Debian 12.
+# Idempotent: apt-get runs only when a package is missing.
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config       # compiler and build
+    qt6-base-dev libgl-dev                 # Qt 6 Widgets
+    fonts-ipafont-gothic                   # the Japanese dialog font
+    libgtest-dev libgmock-dev              # GoogleTest and GoogleMock
+    libbenchmark-dev                       # Google Benchmark
+    iproute2 nftables                      # the test hosts' network namespace
+    python3 python3-aiosmtpd               # a real SMTP server for the tests
+    iputils-ping fping                     # compared against in the benchmarks
+    xvfb xauth                             # a display when none is there
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "setup: these packages are missing; run as root to install them" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
