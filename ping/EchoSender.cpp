@@ -1,0 +1,10 @@
+#include "ping/EchoSender.h"
+
+#include "platform/Clock.h"
+
+int CEchoSender::SendEcho(ISocketLayer& layer, SOCKET s, const SocketAddress& destination) {
+    const WORD identifier = LOWORD(m_nIdentifier++);
+    const WORD sequence = LOWORD(m_nSequence++);
+    BuildEchoRequest(m_request, identifier, sequence, GetTickCount());
+    return layer.SendTo(s, m_request.bytes, destination);
+}

@@ -1,0 +1,159 @@
+#include "ping/HostProbe.h"
+
+#include <algorithm>
+
+#include "ping/ProbeLines.h"
+#include "platform/Clock.h"
+#include "platform/WinsockError.h"
+
+namespace {
+
+// A bound on the datagrams looked at for one echo, for a tick count that
+// stands still; the wait's own time is the bound that normally ends it.
+constexpr int kMaxDatagramsPerEcho = 65536;
+
+bool HasAddress(const HostEntry& entry) {
+    return !entry.addresses.empty();
+}
+
+}  // namespace
+
+CHostProbe::CHostProbe(const ProbeSettings& settings, CEchoSender& sender, BOOL& flag,
+                       IProbeSink* sink, ISocketLayer& layer)
+    : m_settings(settings), m_sender(sender), m_flag(flag), m_sink(sink), m_layer(layer) {}
+
+BOOL CHostProbe::Probe(const std::string& host) {
+    if (m_settings.bSetsFlagAtStart) m_flag = TRUE;
+    const std::string saved = ShowPinging(host);
+    const SOCKET s = m_layer.OpenIcmpSocket();
+    if (s == INVALID_SOCKET) {
+        ReportSocketError("socket()");
+    } else {
+        ProbeOn(s, host);
+        CloseSocket(s);
+    }
+    RestoreStatus(saved);
+    return m_flag;
+}
+
+// Resolves the host and sends its echoes; the separator closes its lines
+// however the echoes ended. An unresolvable host writes only its error line.
+void CHostProbe::ProbeOn(SOCKET s, const std::string& host) {
+    HostEntry entry;
+    if (!m_layer.Resolve(host, entry) || !HasAddress(entry)) {
+        ReportSocketError(NotFoundText(host));
+        return;
+    }
+    const SocketAddress destination{entry.addresses.front(), 0};
+    m_bKernelOwnsIdentifier = m_layer.KernelOwnsIdentifier(s);
+    // An empty line sets this host's lines off from those before.
+    AppendLine("");
+    if (!entry.aliases.empty()) AppendLine(AliasLine(entry.aliases.front()));
+    WriteBanner(host, destination);
+    for (int i = 0; i < m_settings.nEchoes; ++i) {
+        if (!Echo(s, destination)) break;
+    }
+    AppendLine(SeparatorLine());
+}
+
+// One echo, and the wait for its answer:
+//   1. the wait lasts nWaitMs from the send, measured on the tick count;
+//   2. each datagram that arrives is received and judged; one that doesn't
+//      answer this request is skipped and the wait goes on for what is left
+//      of its time, never anew, so a flood can't stretch it;
+//   3. a time-out or a failed wait ends the echoes (false);
+//   4. a failed receive is reported and ends this echo without a result line;
+//      the next echo follows.
+bool CHostProbe::Echo(SOCKET s, const SocketAddress& destination) {
+    SendEcho(s, destination);
+    const ExpectedReply expected = ExpectedFor(destination);
+    const DWORD start = GetTickCount();
+    for (int n = 0; n < kMaxDatagramsPerEcho; ++n) {
+        const int ready = WaitForReply(s, TimeLeft(start));
+        if (ready == SOCKET_ERROR) {
+            ReportSocketError("select()");
+            return false;
+        }
+        if (ready == 0) break;
+        SocketAddress from;
+        EchoReply reply;
+        const Received received = RecvEchoReply(s, expected, from, reply);
+        if (received == Received::kFailed) return true;
+        if (received == Received::kSkipped) continue;
+        const auto roundTrip = static_cast<LONG>(GetTickCount() - reply.timestamp);
+        AppendLine(ResultLine(from.address, roundTrip, reply.ttl));
+        return true;
+    }
+    // A time-out records no error of its own: the code shown is the last one.
+    ReportSocketError("TimeOut");
+    return false;
+}
+
+int CHostProbe::SendEcho(SOCKET s, const SocketAddress& destination) {
+    const int sent = m_sender.SendEcho(m_layer, s, destination);
+    if (sent == SOCKET_ERROR) ReportSocketError("sendto()");
+    return sent;
+}
+
+int CHostProbe::WaitForReply(SOCKET s, int timeoutMs) {
+    return m_layer.WaitReadable(s, timeoutMs);
+}
+
+CHostProbe::Received CHostProbe::RecvEchoReply(SOCKET s, const ExpectedReply& expected,
+                                               SocketAddress& from, EchoReply& reply) {
+    const int n = m_layer.RecvFrom(s, m_buffer, from);
+    if (n < 0) {
+        ReportSocketError("recvfrom()");
+        return Received::kFailed;
+    }
+    const auto length = std::min(static_cast<std::size_t>(n), m_buffer.size());
+    const auto datagram = std::span<const BYTE>(m_buffer).first(length);
+    const ReplyVerdict verdict = CheckEchoReply(datagram, from.address, expected, reply);
+    return verdict == ReplyVerdict::kAnswer ? Received::kAnswer : Received::kSkipped;
+}
+
+void CHostProbe::ReportSocketError(std::string_view step) {
+    AppendLine(ErrorLine(step, WSAGetLastError()));
+    m_flag = FALSE;
+}
+
+ExpectedReply CHostProbe::ExpectedFor(const SocketAddress& destination) const {
+    const auto request = std::span<const BYTE>(m_sender.Request().bytes);
+    return ExpectedReply{
+        destination.address,
+        ReadLeWord(request.subspan<EchoPacket::kIdentifier, 2>()),
+        ReadLeWord(request.subspan<EchoPacket::kSequence, 2>()),
+        !m_bKernelOwnsIdentifier,
+    };
+}
+
+int CHostProbe::TimeLeft(DWORD start) const {
+    const DWORD elapsed = GetTickCount() - start;  // wraps like the tick count
+    const auto wait = static_cast<DWORD>(m_settings.nWaitMs);
+    return elapsed < wait ? static_cast<int>(wait - elapsed) : 0;
+}
+
+void CHostProbe::WriteBanner(const std::string& host, const SocketAddress& destination) {
+    const std::string banner = BannerLine(host, destination.address);
+    AppendLine(banner);
+    if (m_sink != nullptr) m_sink->SetBannerText(banner);
+}
+
+void CHostProbe::CloseSocket(SOCKET s) {
+    if (m_layer.CloseSocket(s) == SOCKET_ERROR) ReportSocketError("closesocket()");
+}
+
+void CHostProbe::AppendLine(const std::string& line) {
+    if (m_sink != nullptr) m_sink->AppendResultLine(line);
+}
+
+std::string CHostProbe::ShowPinging(const std::string& host) {
+    if (m_sink == nullptr) return {};
+    std::string saved = m_sink->GetStatusText();
+    m_sink->SetStatusText(PingingStatus(host));
+    return saved;
+}
+
+void CHostProbe::RestoreStatus(const std::string& saved) {
+    if (m_sink != nullptr) m_sink->SetStatusText(saved);
+}
