@@ -1,0 +1,22 @@
+// The report mail: one SMTP delivery of the results list (RFC 5321), with its
+// progress shown in eight stages and every failure reported.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ProgressBar.h"
+#include "platform/WinTypes.h"
+
+// Delivers the report through the server's port 25 and returns 1 when the
+// server accepted the message, else 0. The bar runs 0..8 and is left at 0
+// after success, at the failed stage otherwise. Unless quiet, a failure is
+// shown in an application message box. readResultLines is asked for the
+// results list (UTF-8, in order) when the body is written.
+int SendLogMail(const std::string& server, const std::string& sender, const std::string& recipient,
+                const std::string& subject, int quiet, IProgressBar& progress,
+                const std::function<std::vector<std::string>()>& readResultLines);
+
+// Replaces port 25; 0 restores it.
+void SetSmtpPortForTesting(UINT port);

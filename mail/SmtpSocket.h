@@ -1,0 +1,61 @@
+// The client side of a plain SMTP dialogue (RFC 5321: HELO, MAIL, RCPT, DATA,
+// QUIT) and the writers of the report message (RFC 5322 header, MIME
+// quoted-printable body). Writers take UTF-8 and send CP932; each returns what
+// SendString returned, and nothing reads a reply but ReceiveReply.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/Socket.h"
+
+// The SMTP reply test: the reply's first three characters equal the code. A
+// reply shorter than that fails; nothing after them is looked at.
+bool ReplyHasCode(std::string_view reply, std::string_view code);
+
+class CSmtpSocket : public CSocket {
+public:
+    ~CSmtpSocket() override;
+
+    // Creates the socket and connects it to the server. Non-zero when
+    // connected; 0 when creating, resolving or connecting failed.
+    BOOL ConnectServer(const std::string& server, UINT serverPort, UINT localPort, int socketType,
+                       const char* localAddress);
+
+    // One receive of at most 254 bytes into the shared reply buffer, zeroed
+    // first; reply gets the buffer's text up to its first zero byte. Returns
+    // what the receive returned: bytes, 0 when the server closed, SOCKET_ERROR.
+    int ReceiveReply(std::string& reply, int flags = 0);
+
+    // Shows the text for a socket error number in an application message box.
+    static void ShowSocketError(int error);
+    // A Japanese text naming the error and its number; never empty.
+    static std::string SocketErrorText(int error);
+
+    // Sends every byte as it stands.
+    int SendString(std::string_view bytes, int flags = 0);
+
+    // "HELO " + the part of the sender after its first "@" (all of it without one).
+    int SendHelo(const std::string& sender, int flags = 0);
+    int SendMailFrom(const std::string& sender, int flags = 0);
+    int SendRcptTo(const std::string& recipient, int flags = 0);
+    int SendData(int flags = 0);
+    int SendEndOfData();
+    int SendQuit(int flags = 0);
+
+    int SendFromHeader(const std::string& sender, int flags = 0);
+    int SendToHeader(const std::string& recipient, int flags = 0);
+    int SendDateHeader(const std::tm& local, int flags = 0);
+    int SendMimeVersion(int major, int minor, int flags = 0);
+    int SendXMailer(const std::string& mailer, int flags = 0);
+    int SendSubject(const std::string& subject, int flags = 0);
+    int SendContentType(int flags = 0);
+    int SendContentTransferEncoding(int flags = 0);
+    // The text quoted-printable encoded as one line, in pieces of at most 10
+    // bytes; sends nothing (and returns 0) when the text is empty.
+    int SendEncoded(const std::string& text, int flags = 0);
+    // One body line quoted-printable encoded, soft-broken, dot-stuffed and
+    // ended by CRLF.
+    int SendBodyLine(const std::string& line, int flags = 0);
+};
