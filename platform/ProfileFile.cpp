@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -85,6 +86,10 @@ ProfileFileContents ReadProfileFile(const std::string& path) {
     }
     struct stat info {};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) {
+        contents.bytes.reserve(
+            std::min(static_cast<std::size_t>(info.st_size), kMaxProfileFileBytes) + 1);
+    }
     const bool read = regular && ReadUpTo(fd, kMaxProfileFileBytes, contents.bytes);
     close(fd);
     if (!read) {
