@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/qt/HeaderWidget.h"
-#include "platform/qt/WidgetLink.h"
 
 HeaderWidget* CHeaderCtrl::Header() const { return dynamic_cast<HeaderWidget*>(m_widget); }
 
@@ -16,6 +15,10 @@ BOOL CHeaderCtrl::Create(DWORD, const CRect& rect, CWnd* parent, UINT id) {
     m_ctrlId = id;
     header->onDrawItem = [this, parent, header](const HeaderWidget::DrawRequest& req) {
         CDC dc(req.painter, header->font());
+        // The header hands its owner a context on its own button face.
+        const QColor face = header->palette().color(QPalette::Button);
+        dc.SetBkColor(RGB(static_cast<BYTE>(face.red()), static_cast<BYTE>(face.green()),
+                          static_cast<BYTE>(face.blue())));
         DRAWITEMSTRUCT dis{ODT_HEADER, m_ctrlId, static_cast<UINT>(req.item), ODA_DRAWENTIRE,
                            0, this, &dc,
                            RECT{req.rect.left(), req.rect.top(), req.rect.left() + req.rect.width(),

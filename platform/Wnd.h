@@ -60,6 +60,9 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc);
     BOOL KillTimer(UINT_PTR id);
 
+    // Default painting: the widget paints itself.
+    void OnPaint() {}
+
     // A message box owned by this window, with its own caption.
     int MessageBox(const std::string& text, const std::string& caption, UINT type);
 

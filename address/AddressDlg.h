@@ -1,0 +1,53 @@
+// The address entry dialog: yields one host text, and sweeps an IPv4 range
+// for answering hosts that the operator can pick.
+#pragma once
+
+#include <string>
+
+#include "ping/EchoSender.h"
+#include "platform/Button.h"
+#include "platform/Dialog.h"
+#include "platform/Edit.h"
+#include "platform/IPAddressCtrl.h"
+#include "platform/ListBox.h"
+#include "platform/ProgressCtrl.h"
+#include "platform/Static.h"
+
+class CAddressDlg : public CDialog {
+public:
+    explicit CAddressDlg(CWnd* parent = nullptr);
+
+    std::string m_strAddress;  // the result: the name field as OK took it
+    int m_bProbeOK;            // the search probe's flag
+    int m_bStop;               // set by the stop button during a sweep
+
+    // Probes one address with one echo request and at most 1 s of waiting;
+    // 1 when it answered, else 0. Writes nothing.
+    BOOL ProbeHost(const std::string& host);
+
+protected:
+    CButton m_btnStop;
+    CButton m_btnSearch;
+    CButton m_btnOk;
+    CButton m_btnCancel;
+    CStatic m_staticStatus;
+    CProgressCtrl m_progress;
+    CListBox m_listFound;
+    CIPAddressCtrl m_ipRange;
+    CEdit m_editName;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnSearch();
+    void OnStop();
+    void OnSelchangeList();
+    void PumpMessages();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The search probe's sender: its counters run for the whole process,
+    // whichever dialog object sends.
+    static CEchoSender s_sender;
+};

@@ -1,0 +1,23 @@
+#include "app/MonitorApp.h"
+
+#include "monitor/MonitorDlg.h"
+#include "platform/DialogTemplate.h"
+#include "platform/MessageBox.h"
+#include "res/Resource.h"
+
+CMonitorApp::CMonitorApp() : CWinApp(nullptr) {}
+
+BOOL CMonitorApp::InitInstance() {
+    if (!AfxSocketInit()) {
+        AfxMessageBox(LoadStringResource(IDP_SOCKETS_INIT_FAILED));
+        return FALSE;
+    }
+    AfxEnableControlContainer();
+    Enable3dControls();
+    CMonitorDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    // No message loop of our own: the program ends with the window.
+    return FALSE;
+}

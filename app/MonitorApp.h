@@ -1,0 +1,13 @@
+// The application object: starts the socket layer and runs the monitor
+// window modally; the program ends when the window closes.
+#pragma once
+
+#include "platform/WinApp.h"
+
+class CMonitorApp : public CWinApp {
+public:
+    CMonitorApp();
+    BOOL InitInstance() override;
+};
+
+extern CMonitorApp theApp;

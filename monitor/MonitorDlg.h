@@ -1,0 +1,92 @@
+// The monitor window: the host list, the results list under its column
+// header, the ping run, the schedule and the e-mail notification settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ping/EchoSender.h"
+#include "platform/Button.h"
+#include "platform/Dialog.h"
+#include "platform/Edit.h"
+#include "platform/ListBox.h"
+#include "platform/ProgressCtrl.h"
+#include "platform/Static.h"
+
+class CMonitorDlg : public CDialog {
+public:
+    explicit CMonitorDlg(CWnd* parent = nullptr);
+
+    // The settings file's host list.
+    void LoadHostList();
+    void AppendHost(std::string text);
+
+    // Probes one host, writing its lines to the results list; clears
+    // m_bPingOK on any failure.
+    void PingHost(const std::string& host);
+    // Probes every host of the list in order into an emptied results list.
+    void PingAll();
+    // Mails the results list; 1 when the server accepted the message.
+    int SendLogMail(std::string server, std::string sender, std::string recipient,
+                    std::string subject, int quiet, CProgressCtrl* progress);
+
+    // The schedule timer's callback: hands the tick to the window.
+    static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+
+    int m_bPingOK;
+
+protected:
+    CEdit m_editSubject;
+    CEdit m_editServer;
+    CProgressCtrl m_progress;
+    CListBox m_listHosts;
+    CStatic m_staticBanner;
+    CButton m_btnPing;
+    CButton m_btnDelete;
+    CButton m_btnAdd;
+    CButton m_checkEmail;
+    CButton m_checkSchedule;
+    CListBox m_listResults;
+    CEdit m_editFrom;
+    CEdit m_editTo;
+    CEdit m_editMinutes;
+    CStatic m_staticStatus;
+    HICON m_hIcon;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnPaint();
+    HICON OnQueryDragIcon();
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+    // Host list editing.
+    void OnAddAddress();
+    void OnDeleteAddress();
+    void OnSelchangeHostList();
+
+    // Schedule and notification.
+    void OnScheduleCheck();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnEmailCheck();
+    void OnTestSend();
+
+    // Each mail field and the minutes field write their key on every change
+    // and every loss of focus.
+    void OnWriteTo();
+    void OnWriteFrom();
+    void OnWriteSmtp();
+    void OnWriteSubject();
+    void OnWriteTimer();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void CreateResultHeader();
+    void LoadFieldSettings();
+    void DrawHeaderItem(const DRAWITEMSTRUCT& dis);
+    void DrawResultLine(const DRAWITEMSTRUCT& dis);
+    std::vector<std::string> ResultLines() const;
+
+    // The monitor probe's sender, for the whole process.
+    static CEchoSender s_sender;
+};

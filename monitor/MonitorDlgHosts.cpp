@@ -1,0 +1,43 @@
+// Host list editing: add through the address dialog, delete the selected
+// host, and probe a host as soon as the operator selects it.
+#include "address/AddressDlg.h"
+#include "monitor/MonitorDlg.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+constexpr const char* kNoSelectionMessage = "削除するネットワークアドレスが指定されていません";
+constexpr const char* kRemoveQuestion =
+    "このネットワークアドレスはエラーを発生しました。\nこのアドレスをリストから削除しますか?";
+constexpr const char* kRemoveCaption = "ＰＩＮＧエラー";
+}  // namespace
+
+void CMonitorDlg::OnAddAddress() {
+    CAddressDlg dlg;
+    if (dlg.DoModal() != IDOK) return;
+    AppendHost(dlg.m_strAddress);
+    LoadHostList();
+}
+
+void CMonitorDlg::OnDeleteAddress() {
+    const int sel = m_listHosts.GetCurSel();
+    if (sel == LB_ERR) {
+        AfxMessageBox(kNoSelectionMessage);
+        return;
+    }
+    RemoveHostEntries(m_listHosts.GetText(sel));
+    LoadHostList();
+}
+
+void CMonitorDlg::OnSelchangeHostList() {
+    const int sel = m_listHosts.GetCurSel();
+    if (sel == LB_ERR) return;
+    const std::string host = CutToCp932Bytes(m_listHosts.GetText(sel), 255);
+    m_listResults.ResetContent();
+    m_bPingOK = 1;
+    PingHost(host);
+    if (m_bPingOK != 0) return;
+    if (MessageBox(kRemoveQuestion, kRemoveCaption, MB_OKCANCEL | MB_DEFBUTTON1) == IDOK)
+        OnDeleteAddress();
+}

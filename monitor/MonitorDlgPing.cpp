@@ -1,0 +1,62 @@
+// The ping run over the host list, the monitor probe's effects on the window,
+// and the delivery of the results list by mail.
+#include "mail/SendLogMail.h"
+#include "monitor/MonitorDlg.h"
+#include "ping/HostProbe.h"
+#include "platform/Cp932.h"
+
+namespace {
+
+// Host texts are read through a buffer of 256 bytes.
+constexpr std::size_t kHostTextLimit = 255;
+
+// The monitor probe writes into the results list, the status line and the
+// banner field; each is painted at once.
+class MonitorProbeSink : public IProbeSink {
+public:
+    MonitorProbeSink(CListBox& results, CStatic& status, CStatic& banner)
+        : m_results(results), m_status(status), m_banner(banner) {}
+    void AppendResultLine(const std::string& line) override { m_results.AddString(line); }
+    std::string GetStatusText() override { return m_status.GetWindowText(); }
+    void SetStatusText(const std::string& text) override { m_status.SetWindowText(text); }
+    void SetBannerText(const std::string& text) override { m_banner.SetWindowText(text); }
+
+private:
+    CListBox& m_results;
+    CStatic& m_status;
+    CStatic& m_banner;
+};
+
+}  // namespace
+
+void CMonitorDlg::PingHost(const std::string& host) {
+    MonitorProbeSink sink(m_listResults, m_staticStatus, m_staticBanner);
+    CHostProbe(kMonitorProbe, s_sender, m_bPingOK, &sink).Probe(host);
+}
+
+void CMonitorDlg::PingAll() {
+    const int count = m_listHosts.GetCount();
+    if (count == 0 || count == LB_ERR) return;
+    // The bar keeps 16 bits of its maximum.
+    m_progress.SetRange(0, static_cast<WORD>(count));
+    m_listResults.ResetContent();
+    for (int i = 0; i < count; ++i) {
+        m_progress.SetPos(i);
+        PingHost(CutToCp932Bytes(m_listHosts.GetText(i), kHostTextLimit));
+    }
+    m_progress.SetPos(0);
+}
+
+std::vector<std::string> CMonitorDlg::ResultLines() const {
+    std::vector<std::string> lines;
+    const int count = m_listResults.GetCount();
+    for (int i = 0; i < count; ++i) lines.push_back(m_listResults.GetText(i));
+    return lines;
+}
+
+int CMonitorDlg::SendLogMail(std::string server, std::string sender, std::string recipient,
+                             std::string subject, int quiet, CProgressCtrl* progress) {
+    CProgressCtrl& bar = progress ? *progress : m_progress;
+    return ::SendLogMail(server, sender, recipient, subject, quiet, bar,
+                         [this] { return ResultLines(); });
+}

@@ -1,0 +1,32 @@
+// The column header over the results list: "IP", "Byte", "Time", "TTL",
+// owner-drawn, with widths counted in the list's average character width.
+#pragma once
+
+#include "platform/Dc.h"
+#include "platform/HeaderCtrl.h"
+#include "platform/ListBox.h"
+
+class CResultHeader : public CHeaderCtrl {
+public:
+    CResultHeader();
+    ~CResultHeader() override;
+
+    // Creates the header over the list, h + 5 pixels high and as wide as it,
+    // h being the character height of the list's drawing context.
+    void CreateAbove(CWnd* parent, CListBox* list, UINT id);
+    // An owner-drawn item of width chars x the average character width.
+    int InsertColumn(int index, const char* title, int chars);
+    // The same, as wide as the title and two more characters.
+    int InsertColumnFit(int index, const char* title);
+    int GetItemWidth(int index);
+    // The item's title, at most capacity bytes with the terminating zero.
+    void GetItemText(int index, char* buffer, int capacity);
+
+private:
+    HDITEM m_item;
+    TEXTMETRIC m_tm;
+    COLORREF m_colour;
+    int m_nReserved;
+};
+
+extern CResultHeader g_wndResultHeader;

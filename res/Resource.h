@@ -1,0 +1,39 @@
+// Identifiers of the resources and of the controls of both dialogs.
+#pragma once
+
+inline constexpr unsigned IDD_KELMAR32_DIALOG = 102;
+inline constexpr unsigned IDP_SOCKETS_INIT_FAILED = 103;
+inline constexpr unsigned IDR_MAINFRAME = 128;
+inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
+
+// Monitor window.
+inline constexpr int IDC_RESULT_LIST = 1001;
+inline constexpr int IDC_ADD_ADDRESS = 1002;
+inline constexpr int IDC_DELETE_ADDRESS = 1003;
+inline constexpr int IDC_SCHEDULE_CHECK = 1004;
+inline constexpr int IDC_MINUTES = 1005;
+inline constexpr int IDC_EMAIL_CHECK = 1006;
+inline constexpr int IDC_MAIL_TO = 1007;
+inline constexpr int IDC_MAIL_FROM = 1008;
+inline constexpr int IDC_PING = 1009;
+inline constexpr int IDC_STATUS = 1010;
+inline constexpr int IDC_BANNER = 1011;
+inline constexpr int IDC_HOST_LIST = 1013;
+inline constexpr int IDC_PROGRESS = 1014;
+inline constexpr int IDC_SMTP_SERVER = 1015;
+inline constexpr int IDC_SUBJECT = 1016;
+inline constexpr int IDC_TEST_SEND = 1017;
+// The column header: the results list's identifier plus 65536.
+inline constexpr unsigned IDC_RESULT_HEADER = 66537;
+
+// Address dialog.
+inline constexpr int IDC_FOUND_LIST = 1001;
+inline constexpr int IDC_SEARCH = 1002;
+inline constexpr int IDC_STOP = 1003;
+inline constexpr int IDC_NAME = 1005;
+inline constexpr int IDC_SEARCH_STATUS = 1010;
+inline constexpr int IDC_SEARCH_PROGRESS = 1014;
+inline constexpr int IDC_RANGE = 1018;
+
+// Registers every dialog template, icon and string with the platform.
+void RegisterResources();
