@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# testhosts.sh up <namespace> <responder> | down <namespace>
+#
+# Makes (up) or removes (down) the test hosts: a network namespace whose
+# loopback carries every 127.x address, with nftables rules and a responder
+# that make some of them silent, slow, hostile or answer with TTL 128.
+# README.md beside this file lists the hosts. Needs root; without it "up"
+# says so and succeeds, and the tests that need the hosts skip themselves.
+# "up" is idempotent: it rebuilds the rules and restarts the responder.
+set -euo pipefail
+
+action=${1:?usage: testhosts.sh up|down <namespace> [responder]}
+ns=${2:?namespace name missing}
+pidfile=/run/$ns.responder.pid
+mark=0x6b6d  # tests/net/TestHosts.h kResponderMark
+responder_lifetime_s=1800  # it ends by itself should "down" never run
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "testhosts: not root: no test hosts; the tests that need them will skip"
+    exit 0
+fi
+
+stop_responder() {
+    [ -f "$pidfile" ] || return 0
+    local pid
+    pid=$(cat "$pidfile")
+    # Only the responder that this script started, as its pid file says.
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+    fi
+    rm -f "$pidfile"
+}
+
+rules() {
+    cat <<NFT
+table ip kelmar
+delete table ip kelmar
+table ip kelmar {
+    set silent_range {
+        type ipv4_addr
+        flags interval
+        elements = { 127.1.5.0/24 }
+    }
+    set range_answering {
+        type ipv4_addr
+        elements = { 127.1.5.241, 127.1.5.245, 127.1.5.250 }
+    }
+    chain output {
+        type filter hook output priority 0; policy accept;
+        icmp type echo-reply ip saddr 127.1.1.2 drop
+        icmp type echo-reply ip saddr { 127.1.1.3, 127.1.1.4 } meta mark != $mark drop
+        icmp type echo-reply ip saddr @silent_range ip saddr != @range_answering drop
+        icmp type echo-reply ip saddr 127.1.1.5 ip ttl set 128
+    }
+}
+NFT
+}
+
+up() {
+    local responder=${1:?responder program missing}
+    [ -e "/run/netns/$ns" ] || ip netns add "$ns"
+    ip -n "$ns" link set lo up
+    # Ping sockets for every group, so an unprivileged user can probe too.
+    ip netns exec "$ns" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+    rules | ip netns exec "$ns" nft -f -
+    stop_responder
+    ip netns exec "$ns" "$responder" "$responder_lifetime_s" </dev/null >/dev/null 2>&1 &
+    echo $! >"$pidfile"
+    wait_until_answering
+    echo "testhosts: namespace $ns is up"
+}
+
+# The responder is ready once the slow host answers.
+wait_until_answering() {
+    for _ in $(seq 1 50); do
+        if ip netns exec "$ns" ping -n -q -c1 -W1 127.1.1.3 >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    echo "testhosts: the responder does not answer" >&2
+    return 1
+}
+
+down() {
+    stop_responder
+    if [ -e "/run/netns/$ns" ]; then ip netns del "$ns"; fi
+    echo "testhosts: namespace $ns is down"
+}
+
+case $action in
+    up) up "${3:-}" ;;
+    down) down ;;
+    *) echo "usage: testhosts.sh up|down <namespace> [responder]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,73 @@
+#include "tests/support/IcmpDatagrams.h"
+
+#include <algorithm>
+
+#include "ping/EchoPacket.h"
+#include "platform/Resolve.h"
+
+namespace {
+constexpr std::size_t kHeader = 20;
+constexpr BYTE kUnreachable = 3;
+constexpr BYTE kPortUnreachable = 3;
+constexpr std::size_t kQuotedIcmpBytes = 8;
+}  // namespace
+
+std::uint32_t Ipv4(const std::string& dotted) {
+    std::uint32_t address = 0;
+    return ParseDottedIPv4(dotted, address) ? address : 0;
+}
+
+Bytes IPv4Datagram(std::uint32_t source, std::uint32_t destination, BYTE ttl,
+                   std::span<const BYTE> payload, std::span<const BYTE> options) {
+    const std::size_t optionBytes = (options.size() + 3) / 4 * 4;
+    const std::size_t headerLength = kHeader + optionBytes;
+    Bytes d(headerLength + payload.size(), 0);
+    const std::size_t total = d.size();
+    d[0] = static_cast<BYTE>(0x40 | (headerLength / 4));
+    d[2] = static_cast<BYTE>(total >> 8);
+    d[3] = static_cast<BYTE>(total & 0xFF);
+    d[8] = ttl;
+    d[9] = 1;  // ICMP
+    for (int i = 0; i < 4; ++i) {
+        d[12 + i] = static_cast<BYTE>(source >> (8 * i));  // network order as stored
+        d[16 + i] = static_cast<BYTE>(destination >> (8 * i));
+    }
+    std::copy(options.begin(), options.end(), d.begin() + kHeader);
+    WriteLeWord(std::span<BYTE>(d).subspan<10, 2>(),
+                Checksum(d.data(), static_cast<int>(headerLength)));
+    std::copy(payload.begin(), payload.end(), d.begin() + static_cast<long>(headerLength));
+    return d;
+}
+
+void SetIcmpChecksum(Bytes& icmp) {
+    if (icmp.size() < 4) return;
+    WriteLeWord(std::span<BYTE>(icmp).subspan<EchoPacket::kChecksum, 2>(), 0);
+    WriteLeWord(std::span<BYTE>(icmp).subspan<EchoPacket::kChecksum, 2>(),
+                Checksum(icmp.data(), static_cast<int>(icmp.size())));
+}
+
+void SetIcmpField(Bytes& icmp, std::size_t offset, WORD value) {
+    if (icmp.size() < offset + 2) return;
+    WriteLeWord(std::span<BYTE>(icmp).subspan(offset).first<2>(), value);
+    SetIcmpChecksum(icmp);
+}
+
+Bytes EchoReplyTo(std::span<const BYTE> request) {
+    Bytes icmp(request.begin(), request.end());
+    if (icmp.empty()) return icmp;
+    icmp[EchoPacket::kType] = EchoPacket::kEchoReply;
+    SetIcmpChecksum(icmp);
+    return icmp;
+}
+
+Bytes PortUnreachableAbout(std::span<const BYTE> requestDatagram) {
+    const std::size_t headerLength =
+        requestDatagram.empty() ? 0 : static_cast<std::size_t>(requestDatagram[0] & 0x0F) * 4;
+    const std::size_t quoted = std::min(requestDatagram.size(), headerLength + kQuotedIcmpBytes);
+    Bytes icmp(8 + quoted, 0);
+    icmp[0] = kUnreachable;
+    icmp[1] = kPortUnreachable;
+    std::copy_n(requestDatagram.begin(), quoted, icmp.begin() + 8);
+    SetIcmpChecksum(icmp);
+    return icmp;
+}
