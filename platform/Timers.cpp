@@ -44,9 +44,10 @@ struct TickEvent : QEvent {
 
 class TimerTable : public QObject {
 public:
+    // Never destroyed: global windows outlive function statics.
     static TimerTable& Instance() {
-        static TimerTable table;
-        return table;
+        static auto* table = new TimerTable;
+        return *table;
     }
 
     UINT_PTR Set(CWnd* wnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {

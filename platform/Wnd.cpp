@@ -15,9 +15,10 @@
 namespace {
 // Connections that clear a window's widget pointer when Qt deletes the
 // widget (children go with their dialog).
+// Never destroyed: global windows (the column header) outlive function statics.
 std::map<const CWnd*, QMetaObject::Connection>& DestroyedConnections() {
-    static std::map<const CWnd*, QMetaObject::Connection> connections;
-    return connections;
+    static auto* connections = new std::map<const CWnd*, QMetaObject::Connection>;
+    return *connections;
 }
 }  // namespace
 

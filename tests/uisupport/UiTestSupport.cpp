@@ -1,0 +1,115 @@
+#include "tests/uisupport/UiTestSupport.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/qt/ListBoxWidget.h"
+
+ScopedTempDir::ScopedTempDir() {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) m_previous = cwd;
+    char pattern[] = "/tmp/kelmar-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = made;
+    if (chdir(m_path.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+ScopedTempDir::~ScopedTempDir() {
+    if (!m_previous.empty() && chdir(m_previous.c_str()) != 0) {
+        // nothing sensible to do in a destructor
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+    SetMessageBoxHookForTesting([this](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        if (onBox) onBox(request);
+        if (answers.empty()) return IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHookForTesting(nullptr); }
+
+std::vector<std::string> MessageBoxRecorder::Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes) texts.push_back(box.text);
+    return texts;
+}
+
+std::vector<std::string> TestMonitorDlg::Results() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < m_listResults.GetCount(); ++i) lines.push_back(m_listResults.GetText(i));
+    return lines;
+}
+
+std::vector<std::string> TestMonitorDlg::Hosts() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < m_listHosts.GetCount(); ++i) lines.push_back(m_listHosts.GetText(i));
+    return lines;
+}
+
+void ClickButton(CWnd& button) {
+    QTest::mouseClick(button.GetWidget(), Qt::LeftButton);
+}
+
+void TypeText(CWnd& edit, const std::string& utf8) {
+    QWidget* w = edit.GetWidget();
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_End);
+    QTest::keyClicks(w, QString::fromUtf8(utf8.c_str()));
+}
+
+void ClearByKeys(CWnd& edit) {
+    QWidget* w = edit.GetWidget();
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Delete);
+}
+
+void MoveFocusAway(CWnd& from, CWnd& to) {
+    from.GetWidget()->setFocus();
+    to.GetWidget()->setFocus();
+}
+
+void SelectListItem(CListBox& list, int index) {
+    auto* widget = dynamic_cast<ListBoxWidget*>(list.GetWidget());
+    const QRect rect = widget->ItemRect(index);
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void PressKey(QWidget* widget, int qtKey) { QTest::keyClick(widget, static_cast<Qt::Key>(qtKey)); }
+
+void ProcessEventsFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < milliseconds);
+}

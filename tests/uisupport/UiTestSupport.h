@@ -1,0 +1,88 @@
+// Support for tests that drive the real dialogs on Qt's offscreen platform:
+// a temporary current directory, a message box recorder that answers boxes,
+// and the monitor window with its controls in reach.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "monitor/MonitorDlg.h"
+#include "platform/MessageBox.h"
+
+class QWidget;
+
+// Makes a fresh directory the current one for the test's life (the settings
+// file lives in the current directory), and removes it afterwards.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Sees every message box while it lives; answers each with the next queued
+// answer (IDOK when none). onBox runs inside the box, as a nested loop would.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    std::vector<MessageBoxRequest> boxes;
+    std::deque<int> answers;
+    std::function<void(const MessageBoxRequest&)> onBox;
+
+    std::vector<std::string> Texts() const;
+};
+
+// The monitor window with its protected members reachable by tests.
+class TestMonitorDlg : public CMonitorDlg {
+public:
+    using CMonitorDlg::m_btnAdd;
+    using CMonitorDlg::m_btnDelete;
+    using CMonitorDlg::m_btnPing;
+    using CMonitorDlg::m_checkEmail;
+    using CMonitorDlg::m_checkSchedule;
+    using CMonitorDlg::m_editFrom;
+    using CMonitorDlg::m_editMinutes;
+    using CMonitorDlg::m_editServer;
+    using CMonitorDlg::m_editSubject;
+    using CMonitorDlg::m_editTo;
+    using CMonitorDlg::m_hIcon;
+    using CMonitorDlg::m_listHosts;
+    using CMonitorDlg::m_listResults;
+    using CMonitorDlg::m_progress;
+    using CMonitorDlg::m_staticBanner;
+    using CMonitorDlg::m_staticStatus;
+    using CMonitorDlg::OnDrawItem;
+    using CMonitorDlg::OnPaint;
+    using CMonitorDlg::OnTimer;
+
+    // Every line of the results list.
+    std::vector<std::string> Results() const;
+    std::vector<std::string> Hosts() const;
+};
+
+// Operator actions on a control's widget.
+void ClickButton(CWnd& button);          // a click, with its notification
+void TypeText(CWnd& edit, const std::string& utf8);  // keystrokes at the end
+void ClearByKeys(CWnd& edit);            // select all, delete
+void MoveFocusAway(CWnd& from, CWnd& to);  // focus leaves "from"
+void SelectListItem(CListBox& list, int index);  // a mouse click on the item
+void PressKey(QWidget* widget, int qtKey);
+
+// Delivers what is queued (posted events, due timers) for a moment.
+void ProcessEventsFor(int milliseconds);
