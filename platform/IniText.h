@@ -31,9 +31,8 @@ struct IniLine {
 // but means nothing. An offset at or past the end gives an empty line there.
 IniLine ReadIniLine(std::string_view bytes, std::size_t offset);
 
-// Where the first section of a name ends, and where a new key is put into it.
+// Where a new key is put into a section.
 struct IniSection {
-    std::size_t end = 0;              // next section header, or the end of the text
     std::size_t appendAt = 0;         // after the section's last non-blank line
     bool appendNeedsLineEnd = false;  // that line ends the text without a line end
 };

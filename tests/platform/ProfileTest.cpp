@@ -73,15 +73,16 @@ TEST_P(ProfileCutTest, KeepsBufferSizeLessOneCp932Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buffers, ProfileCutTest,
-    ::testing::Values(
-        CutCase{"Ascii300", std::string(300, 'a'), 256, std::string(255, 'a')},
-        CutCase{"Ascii255Whole", std::string(255, 'a'), 256, std::string(255, 'a')},
-        // 150 double-byte characters are 300 bytes; the 128th would end at byte 256.
-        CutCase{"DoubleByteNotSplit", Repeat("あ", 150), 256, Repeat("あ", 127)},
-        CutCase{"DoubleByteAfterOneByte", "a" + Repeat("あ", 150), 256, "a" + Repeat("あ", 127)},
-        // Half-width katakana is one CP932 byte but three UTF-8 bytes.
-        CutCase{"HalfWidthKanaCountsCp932Bytes", Repeat("ｱ", 300), 256, Repeat("ｱ", 255)},
-        CutCase{"BufferOfOne", "abc", 1, ""}, CutCase{"BufferOfNone", "abc", 0, ""}),
+    ::testing::Values(CutCase{"Ascii300", std::string(300, 'a'), 256, std::string(255, 'a')},
+                      CutCase{"Ascii255Whole", std::string(255, 'a'), 256, std::string(255, 'a')},
+                      // 150 double-byte characters are 300 bytes; the 128th would end at byte 256.
+                      CutCase{"DoubleByteNotSplit", Repeat("あ", 150), 256, Repeat("あ", 127)},
+                      CutCase{"DoubleByteAfterOneByte", std::string("a").append(Repeat("あ", 150)),
+                              256, std::string("a").append(Repeat("あ", 127))},
+                      // Half-width katakana is one CP932 byte but three UTF-8 bytes.
+                      CutCase{"HalfWidthKanaCountsCp932Bytes", Repeat("ｱ", 300), 256,
+                              Repeat("ｱ", 255)},
+                      CutCase{"BufferOfOne", "abc", 1, ""}, CutCase{"BufferOfNone", "abc", 0, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ProfileTest, FirstWriteCreatesFileAndSection) {
