@@ -55,22 +55,22 @@ std::optional<int> HostEntryNumber(std::string_view key) {
     return number;
 }
 
-struct HostEntry {
+struct NumberedEntry {
     int number;
     const std::pair<std::string, std::string>* entry;
 };
 
 // The section's host entries numbered 1 to COUNT, ascending. Keys are unique
 // in entries, so no number occurs twice.
-std::vector<HostEntry> HostEntriesInRange(const SectionEntries& entries) {
+std::vector<NumberedEntry> HostEntriesInRange(const SectionEntries& entries) {
     const int count = CountOf(entries);
-    std::vector<HostEntry> hosts;
+    std::vector<NumberedEntry> hosts;
     for (const auto& entry : entries) {
         const auto number = HostEntryNumber(entry.first);
         if (number && *number <= count) hosts.push_back({*number, &entry});
     }
     std::sort(hosts.begin(), hosts.end(),
-              [](const HostEntry& a, const HostEntry& b) { return a.number < b.number; });
+              [](const NumberedEntry& a, const NumberedEntry& b) { return a.number < b.number; });
     return hosts;
 }
 
@@ -118,7 +118,7 @@ std::string HostEntryKey(int number) {
 std::vector<std::string> LoadHostEntries() {
     const SectionEntries entries = ReadSettingsSection();
     std::vector<std::string> hosts;
-    for (const HostEntry& host : HostEntriesInRange(entries)) {
+    for (const NumberedEntry& host : HostEntriesInRange(entries)) {
         if (!host.entry->second.empty()) hosts.push_back(host.entry->second);
     }
     return hosts;
@@ -135,7 +135,7 @@ bool AppendHostEntry(const std::string& text) {
 bool RemoveHostEntries(const std::string& text) {
     const SectionEntries entries = ReadSettingsSection();
     std::vector<std::string> doomed;
-    for (const HostEntry& host : HostEntriesInRange(entries)) {
+    for (const NumberedEntry& host : HostEntriesInRange(entries)) {
         if (host.entry->second == text) doomed.push_back(host.entry->first);
     }
     if (doomed.empty()) return true;
