@@ -354,3 +354,19 @@ TEST_F(HostProbeTest, ProbesCarryTheSendersCountersOnward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostProbeTest, StaleDatagramWaitingOnTheNewSocketIsSkipped) {
+    EchoPacket stale;
+    BuildEchoRequest(stale, 1, 0x7777, 0);
+    m_net.Inject(
+        {IPv4Datagram(Ipv4(kHost), Ipv4("127.0.0.1"), 5, EchoReplyTo(stale.bytes)), Ipv4(kHost)},
+        0);
+    m_net.Answers(kHost, 128, 10);
+    EXPECT_THAT(Ping(kHost),
+                ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
+    EXPECT_EQ(m_net.DatagramsReceived(), 5);
+}
+
+}  // namespace
