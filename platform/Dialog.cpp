@@ -71,6 +71,16 @@ protected:
     }
 };
 
+// The platform's check box takes a click anywhere in its rectangle, not only
+// on its box and label.
+class CheckBoxWidget : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 Qt::FocusPolicy FocusFor(const DialogItemTemplate& item, bool focusable) {
     if (!focusable) return Qt::NoFocus;
     return item.style & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus;
@@ -81,7 +91,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8 ? utf8 : ""); }
 QWidget* CreateButton(const DialogItemTemplate& item, QWidget* parent) {
     switch (item.style & BS_TYPEMASK) {
         case BS_AUTOCHECKBOX: {
-            auto* box = new QCheckBox(Text(item.text), parent);
+            auto* box = new CheckBoxWidget(Text(item.text), parent);
             QObject::connect(box, &QCheckBox::clicked, box, [box] { NotifyParent(box, BN_CLICKED); });
             return box;
         }

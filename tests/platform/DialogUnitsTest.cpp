@@ -1,0 +1,93 @@
+// Dialog units: a quarter of the average width of the 52 Latin letters and
+// an eighth of the character height of the template's font, IPAPGothic
+// standing in for the Japanese P-Gothic; a dialog's client area is its
+// template size in those units.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QWidget>
+#include <cmath>
+
+#include "platform/qt/WindowLayer.h"
+#include "tests/platform/WindowTestDialog.h"
+
+namespace {
+
+struct BaseUnits {
+    int x;
+    int y;
+};
+
+// The platform's base units of a font, measured letter by letter.
+BaseUnits BaseUnitsOf(const QFont& font) {
+    const QFontMetrics fm(font);
+    int sum = 0;
+    for (char c = 'A'; c <= 'Z'; ++c) sum += fm.horizontalAdvance(QChar(c));
+    for (char c = 'a'; c <= 'z'; ++c) sum += fm.horizontalAdvance(QChar(c));
+    return {(sum / 26 + 1) / 2, fm.ascent() + fm.descent()};
+}
+
+int Scale(int units, int base, int per) {
+    return static_cast<int>(std::lround(static_cast<double>(units) * base / per));
+}
+
+TEST(DialogUnitsTest, DialogFontIsIpaPGothicAtThePointSize) {
+    const QFont font = DialogFont(9);
+    EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(font).pointSize(), 9);
+    EXPECT_EQ(DialogFont(0).pointSize(), 9);  // a template without size
+    EXPECT_EQ(DialogFont(12).pointSize(), 12);
+}
+
+TEST(DialogUnitsTest, IpaPGothicNinePointHasTheExpectedBaseUnits) {
+    // 12-pixel glyphs at the offscreen platform's 96 dpi.
+    const BaseUnits base = BaseUnitsOf(DialogFont(9));
+    EXPECT_EQ(base.x, 7);
+    EXPECT_EQ(base.y, 13);
+}
+
+struct UnitsCase {
+    int x, y, cx, cy;
+};
+
+class DialogUnitsConversionTest : public testing::TestWithParam<UnitsCase> {};
+
+TEST_P(DialogUnitsConversionTest, ScalesEachEdgeRoundingHalvesUp) {
+    const QFont font = DialogFont(9);
+    const BaseUnits base = BaseUnitsOf(font);
+    const UnitsCase& c = GetParam();
+    EXPECT_EQ(DialogUnitsToPixels(font, c.x, c.y, c.cx, c.cy),
+              QRect(Scale(c.x, base.x, 4), Scale(c.y, base.y, 8), Scale(c.cx, base.x, 4),
+                    Scale(c.cy, base.y, 8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, DialogUnitsConversionTest,
+                         testing::Values(UnitsCase{0, 0, 0, 0}, UnitsCase{4, 8, 4, 8},
+                                         UnitsCase{1, 1, 1, 1}, UnitsCase{2, 4, 2, 4},
+                                         UnitsCase{3, 5, 7, 9}, UnitsCase{121, 163, 50, 14},
+                                         UnitsCase{311, 337, 311, 337}));
+
+TEST(DialogUnitsTest, FourUnitsAreOneBaseWidthAndEightOneHeight) {
+    const QFont font = DialogFont(9);
+    const BaseUnits base = BaseUnitsOf(font);
+    EXPECT_EQ(DialogUnitsToPixels(font, 4, 8, 40, 80),
+              QRect(base.x, base.y, 10 * base.x, 10 * base.y));
+}
+
+TEST(DialogUnitsTest, DialogClientAreaIsItsTemplateSizeAndFixed) {
+    RegisterWindowTestTemplates();
+    CRecordingDlg dlg(kPlainTemplate);
+    dlg.CreateForTesting();
+    QWidget* window = dlg.GetWidget();
+    ASSERT_NE(window, nullptr);
+    const QFont font = DialogFont(9);
+    const QRect size = DialogUnitsToPixels(font, 0, 0, 200, 120);
+    EXPECT_EQ(window->size(), size.size());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(QFontInfo(window->font()).family(), "IPAPGothic");
+    EXPECT_EQ(dlg.GetControlWidget(kPushX)->geometry(), DialogUnitsToPixels(font, 10, 65, 50, 14));
+    dlg.DestroyForTesting();
+}
+
+}  // namespace
