@@ -25,7 +25,7 @@ void CMonitorDlg::TimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {
     ::SendMessage(hwnd, WM_TIMER, 0, 0);
 }
 
-void CMonitorDlg::OnTimer(UINT_PTR) {
+void CMonitorDlg::OnTimer(UINT_PTR nIDEvent) {
     m_bPingOK = 1;
     PingAll();
     // Taken after the run: the stamp tells when it ended.
@@ -40,6 +40,7 @@ void CMonitorDlg::OnTimer(UINT_PTR) {
     }
     m_bPingOK = 1;
     m_staticStatus.SetWindowText(stamp);
+    DefWindowProc(WM_TIMER, nIDEvent, 0);
 }
 
 void CMonitorDlg::OnEmailCheck() {
