@@ -38,7 +38,11 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // OK, Enter and a double click in the found list. During a sweep the
+    // name field is taken now and the dialog ends once the sweep has stopped.
     void OnOK() override;
+    // The close box: IDCANCEL, also during a sweep (which stops first).
+    void OnClose() override;
     void OnSearch();
     void OnStop();
     void OnSelchangeList();
@@ -47,6 +51,18 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ShowSweepingButtons();
+    void ShowIdleButtons();
+    // Sets the bar's range and probes the range's addresses in sweep order
+    // until the last, a stop or an end of the dialog.
+    void Sweep(BYTE a, BYTE b, BYTE c, BYTE d);
+    void ProbeAndList(const std::string& address, int k);
+    void StopSweepAndEnd(int endCode);
+    void EndAfterSweepIfAsked();
+
+    bool m_bSweeping = false;
+    int m_nEndAfterSweep = 0;  // IDOK or IDCANCEL: how the dialog ends once the sweep stops
+
     // The search probe's sender: its counters run for the whole process,
     // whichever dialog object sends.
     static CEchoSender s_sender;

@@ -9,6 +9,7 @@ add_library(platform_ui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/HeaderCtrl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IPAddressCtrl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Dialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessagePump.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WinApp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/WidgetLink.cpp
