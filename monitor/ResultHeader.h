@@ -1,5 +1,6 @@
 // The column header over the results list: "IP", "Byte", "Time", "TTL",
-// owner-drawn, with widths counted in the list's average character width.
+// owner-drawn, with widths counted in the system font's average character
+// width.
 #pragma once
 
 #include "platform/Dc.h"
@@ -12,7 +13,8 @@ public:
     ~CResultHeader() override;
 
     // Creates the header over the list, h + 5 pixels high and as wide as it,
-    // h being the character height of the list's drawing context.
+    // h being the character height of a drawing context got for the list,
+    // which holds the system font, not the list's own.
     void CreateAbove(CWnd* parent, CListBox* list, UINT id);
     // An owner-drawn item of width chars x the average character width.
     int InsertColumn(int index, const char* title, int chars);

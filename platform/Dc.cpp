@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/Wnd.h"
+#include "platform/qt/WindowLayer.h"
 
 namespace {
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -76,8 +77,9 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
     return TRUE;
 }
 
-CClientDC::CClientDC(CWnd* wnd)
-    : CDC(nullptr, wnd && wnd->GetWidget() ? wnd->GetWidget()->font() : QFont()) {}
+// A context got for a window holds the platform's default font, not the
+// window's own: its metrics are those of the system font.
+CClientDC::CClientDC(CWnd*) : CDC(nullptr, DefaultDcFont()) {}
 
 CPaintDC::CPaintDC(CWnd* wnd)
     : CDC(wnd ? wnd->CurrentPainter() : nullptr,

@@ -75,7 +75,8 @@ protected:
     COLORREF m_text = RGB(0, 0, 0);
 };
 
-// A context on a window outside painting: for metrics only.
+// A context on a window outside painting, for metrics only. Like the
+// platform's, it holds the default (system) font, not the window's.
 class CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* wnd);

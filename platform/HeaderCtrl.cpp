@@ -5,6 +5,12 @@
 
 #include "platform/qt/HeaderWidget.h"
 
+namespace {
+bool IsUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+}  // namespace
+
 HeaderWidget* CHeaderCtrl::Header() const { return dynamic_cast<HeaderWidget*>(m_widget); }
 
 BOOL CHeaderCtrl::Create(DWORD, const CRect& rect, CWnd* parent, UINT id) {
@@ -54,8 +60,11 @@ BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const {
     if (item->mask & HDI_FORMAT) item->fmt = it->ownerDraw ? HDF_OWNERDRAW : HDF_STRING;
     if (item->mask & HDI_TEXT && item->pszText && item->cchTextMax > 0) {
         const QByteArray utf8 = it->text.toUtf8();
-        const auto n = std::min<std::size_t>(static_cast<std::size_t>(utf8.size()),
-                                             static_cast<std::size_t>(item->cchTextMax - 1));
+        auto n = std::min<std::size_t>(static_cast<std::size_t>(utf8.size()),
+                                       static_cast<std::size_t>(item->cchTextMax - 1));
+        // Cut before a character that doesn't fit whole.
+        while (n > 0 && n < static_cast<std::size_t>(utf8.size()) && IsUtf8Continuation(utf8[n]))
+            --n;
         std::memcpy(item->pszText, utf8.constData(), n);
         item->pszText[n] = '\0';
     }

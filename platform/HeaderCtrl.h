@@ -33,6 +33,8 @@ public:
     BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
     void DestroyWindow();
     int InsertItem(int index, HDITEM* item);
+    // A title comes with its terminating zero, cut to cchTextMax - 1 bytes
+    // before a character that doesn't fit whole.
     BOOL GetItem(int index, HDITEM* item) const;
     BOOL SetItem(int index, HDITEM* item);
     int GetItemCount() const;

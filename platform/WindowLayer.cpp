@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/BlockingWait.h"
 #include "platform/Dialog.h"
@@ -96,6 +97,30 @@ QFont DialogFont(int pointSize) {
     font.setPointSize(pointSize > 0 ? pointSize : 9);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+// The platform's system font is a fixed-pitch gothic whose half-width cell is
+// wider than a digit of the dialog font (8 pixels beside 6), so that n of its
+// cells hold n digits of a line drawn in the dialog font, with room to spare.
+// IPAGothic, the fixed-pitch sibling of the dialog font, sized so that its
+// cell is one pixel wider than the dialog font's widest digit, keeps that.
+QFont DefaultDcFont() {
+    // Never destroyed: fonts must not outlive the application object.
+    static const QFont* font = [] {
+        const QFontMetrics dialog(DialogFont(9));
+        int digit = 0;
+        for (char c = '0'; c <= '9'; ++c)
+            digit = std::max(digit, dialog.horizontalAdvance(QChar(c)));
+        QFont fixed(QStringLiteral("IPAGothic"));
+        fixed.setStyleHint(QFont::Monospace);
+        fixed.setFixedPitch(true);
+        for (int pixels = dialog.height(); pixels <= 64; ++pixels) {
+            fixed.setPixelSize(pixels);
+            if (QFontMetrics(fixed).averageCharWidth() > digit) break;
+        }
+        return new QFont(fixed);
+    }();
+    return *font;
 }
 
 QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy) {

@@ -13,6 +13,10 @@ class CWnd;
 // P-Gothic, else any installed Japanese font.
 QFont DialogFont(int pointSize);
 
+// The font a drawing context starts with, before a font is selected into
+// it: the stand-in of the platform's fixed-pitch system font.
+QFont DefaultDcFont();
+
 // A rectangle in dialog units of that font, in pixels.
 QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy);
 

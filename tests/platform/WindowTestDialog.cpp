@@ -20,6 +20,7 @@ constexpr DialogItemTemplate kPlainItems[] = {
      LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
     {-1, CC::Static, "Label", 100, 75, 50, 8, SS_LEFT},
     {-1, CC::Button, "Group", 5, 2, 190, 95, BS_GROUPBOX},
+    {kProgress, CC::ProgressBar, "", 10, 100, 120, 8, WS_BORDER},
     {IDCANCEL, CC::Button, "Cancel", 140, 100, 50, 14, kPush},
 };
 

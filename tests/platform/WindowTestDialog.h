@@ -11,7 +11,7 @@
 // Templates registered by RegisterWindowTestTemplates(). Each holds the
 // controls its name says, in this order:
 //   kPlainTemplate:           edit A, edit B, check box, push X, list, static,
-//                             group box, Cancel (2)
+//                             group box, progress bar, Cancel (2)
 //   kDefaultButtonTemplate:   edit A, push X, default push D
 //   kDisabledDefaultTemplate: edit A, push X, default push D (disabled)
 //   kDisabledCancelTemplate:  edit A, Cancel (2, disabled)
@@ -28,6 +28,7 @@ inline constexpr int kCheck = 103;
 inline constexpr int kPushX = 104;
 inline constexpr int kList = 105;
 inline constexpr int kDefaultD = 106;
+inline constexpr int kProgress = 107;
 
 // Idempotent.
 void RegisterWindowTestTemplates();
