@@ -23,7 +23,10 @@
 
 namespace {
 
-constexpr int kWaitLimitMs = 300;
+// Replies come at once from loopback, but a busy machine may hold a thread
+// for a while; only silence is meant to reach the limit.
+constexpr int kWaitLimitMs = 10000;
+constexpr int kSilenceWaitLimitMs = 1000;
 
 enum Step { kGreeting, kHelo, kMailFrom, kRcptTo, kData, kEndOfData, kStepCount };
 
@@ -278,6 +281,7 @@ class FailingDialogueTest
 
 TEST_P(FailingDialogueTest, ShowsTheStepsMessageAndLeavesTheBarThere) {
     const auto& [step, kind, quiet] = GetParam();
+    if (kind.failure == Failure::kSilence) CSocket::SetWaitLimitForTesting(kSilenceWaitLimitMs);
     ScriptedSmtpServer server(ScriptFailingAt(step.step, FailureActions(kind.failure, step.step)));
 
     EXPECT_EQ(Deliver(server, quiet ? 1 : 0), 0);

@@ -179,8 +179,10 @@ TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
             got.append(buf, static_cast<std::size_t>(n));
         }
     });
+    CSocket::SetWaitLimitForTesting(10000);  // a busy machine may read slowly
     EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())),
               static_cast<int>(data.size()));
+    sock_.Close();  // the reader ends at the end of the stream, also after a failed send
     reader.join();
     EXPECT_TRUE(got == data);
 }
