@@ -1,0 +1,57 @@
+// The report's encoding work: a results line through the quoted-printable
+// body encoder and dot-stuffing, a whole results list, and a long subject
+// folded into encoded words.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "mail/MailFormat.h"
+#include "mail/QuotedPrintable.h"
+#include "platform/Cp932.h"
+
+namespace {
+
+// A results line at its 255-byte limit, half Japanese.
+std::string LongResultsLine() {
+    std::string line = "127.0.0.1\t32\t0\t128\t";
+    while (line.size() < 200) line += "応答なし";
+    return CutToCp932Bytes(line, 255);
+}
+
+void BM_EncodeBodyLine(benchmark::State& state) {
+    const std::string line = Utf8ToCp932(LongResultsLine());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DotStuff(CQuotedPrintable::EncodeBodyLine(line)));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_EncodeBodyLine);
+
+// A run over many hosts: six lines per host, as the probe writes them.
+void BM_EncodeResultsList(benchmark::State& state) {
+    const std::vector<std::string> lines(static_cast<std::size_t>(state.range(0)),
+                                         LongResultsLine());
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const std::string& line : lines) {
+            bytes += DotStuff(CQuotedPrintable::EncodeBodyLine(Utf8ToCp932(line))).size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EncodeResultsList)->Range(6, 6 * 1024)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatSubjectHeader(benchmark::State& state) {
+    std::string subject;
+    for (int64_t i = 0; i < state.range(0); ++i) subject += "監視";
+    const std::string cp932 = Utf8ToCp932(subject);
+    for (auto _ : state) benchmark::DoNotOptimize(FormatSubjectHeader(cp932));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cp932.size()));
+}
+BENCHMARK(BM_FormatSubjectHeader)->Range(8, 8 * 1024);
+
+}  // namespace
+
+BENCHMARK_MAIN();
