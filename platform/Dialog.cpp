@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/DialogTemplate.h"
 #include "platform/WinApp.h"
@@ -81,6 +82,33 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
+// The platform's group box: an etched frame whose top edge runs through the
+// middle of the title, the title written on the dialog's face near the left.
+class GroupBoxWidget : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics fm(font());
+        const QRect frame = rect().adjusted(0, fm.height() / 2, -2, -2);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.translated(1, 1));
+        if (title().isEmpty()) return;
+        const QRect text(kTitleIndent, 0, fm.horizontalAdvance(title()) + 4, fm.height());
+        painter.fillRect(text, palette().color(QPalette::Window));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        painter.drawText(text, Qt::AlignCenter, title());
+    }
+
+private:
+    static constexpr int kTitleIndent = 6;
+};
+
 Qt::FocusPolicy FocusFor(const DialogItemTemplate& item, bool focusable) {
     if (!focusable) return Qt::NoFocus;
     return item.style & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus;
@@ -96,7 +124,7 @@ QWidget* CreateButton(const DialogItemTemplate& item, QWidget* parent) {
             return box;
         }
         case BS_GROUPBOX: {
-            auto* group = new QGroupBox(Text(item.text), parent);
+            auto* group = new GroupBoxWidget(Text(item.text), parent);
             // A frame only: the controls it frames stay on top and clickable.
             group->setAttribute(Qt::WA_TransparentForMouseEvents);
             return group;
@@ -130,6 +158,18 @@ QWidget* CreateStatic(const DialogItemTemplate& item, QWidget* parent) {
     if (item.style & SS_SUNKEN || item.exStyle & WS_EX_STATICEDGE)
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     return label;
+}
+
+// The stand-in font runs a little wider than the templates' own: a one-line
+// static that would wrap part of its text out of sight shows it on one line,
+// widened as far as the dialog allows.
+void FitOneLineStatic(QLabel* label) {
+    const QFontMetrics fm(label->font());
+    if (!label->wordWrap() || label->height() >= 2 * fm.height()) return;
+    label->setWordWrap(false);
+    const int needed = fm.horizontalAdvance(label->text()) + 2 * label->frameWidth();
+    const int room = label->parentWidget()->width() - label->x();
+    if (needed > label->width()) label->resize(std::min(needed, room), label->height());
 }
 
 QWidget* CreateListBox(const DialogItemTemplate& item, QWidget* parent, CDialog* dialog) {
@@ -322,6 +362,7 @@ void CDialog::CreateWindowFromTemplate() {
             case ControlClass::IPAddress: w = new IPAddressWidget(m_dialog); break;
         }
         w->setGeometry(DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy));
+        if (auto* label = qobject_cast<QLabel*>(w)) FitOneLineStatic(label);
         w->setFocusPolicy(FocusFor(item, focusable));
         if (item.style & WS_DISABLED) w->setEnabled(false);
         if (item.cls == ControlClass::Button && (item.style & BS_TYPEMASK) == BS_GROUPBOX)

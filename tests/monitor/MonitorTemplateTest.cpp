@@ -126,7 +126,15 @@ TEST_F(MonitorTemplateTest, EveryControlHasItsKindTextRectangleAndTabStop) {
         if (c.kind != Kind::kEdit) {
             EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
         }
-        EXPECT_EQ(w->geometry(), Pixels(c.x, c.y, c.cx, c.cy));
+        const QRect rect = Pixels(c.x, c.y, c.cx, c.cy);
+        if (c.kind == Kind::kStatic) {
+            // A label may be widened to show its text on one line.
+            EXPECT_EQ(w->pos(), rect.topLeft());
+            EXPECT_EQ(w->height(), rect.height());
+            EXPECT_GE(w->width(), rect.width());
+        } else {
+            EXPECT_EQ(w->geometry(), rect);
+        }
         EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, c.tabStop);
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(w->isEnabled());
@@ -153,6 +161,49 @@ TEST_F(MonitorTemplateTest, StaticsAreFramedAndAlignedAsStyled) {
     auto* banner = qobject_cast<QLabel*>(dlg.GetControlWidget(1011));
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->frameShape(), QFrame::NoFrame);
+}
+
+// IPAPGothic runs a little wider than the templates' font: no label loses
+// part of its text to a second line out of sight or to the window's edge.
+TEST_F(MonitorTemplateTest, EveryLabelShowsItsWholeTextOnOneLine) {
+    const int width = dlg.GetWidget()->width();
+    for (const ControlCase& c : kControls) {
+        auto* label = qobject_cast<QLabel*>(Find(c));
+        if (label == nullptr || c.id == 1011) continue;
+        SCOPED_TRACE(c.text);
+        const QFontMetrics fm(label->font());
+        EXPECT_LE(fm.horizontalAdvance(label->text()) + 2 * label->frameWidth(), label->width());
+        EXPECT_FALSE(label->wordWrap());
+        EXPECT_LE(label->geometry().right(), width - 1);
+    }
+    // Only the two e-mail address labels needed more room than their rectangles.
+    EXPECT_GT(Find(kControls[16])->width(), Pixels(0, 0, 60, 8).width());
+    EXPECT_EQ(Find(kControls[17])->width(), Pixels(0, 0, 23, 8).width());
+}
+
+TEST_F(MonitorTemplateTest, GroupBoxTitleStandsOnTheFrameLine) {
+    auto* group = qobject_cast<QGroupBox*>(Find(kControls[24]));
+    ASSERT_NE(group, nullptr);
+    const QImage image = group->grab().toImage();
+    const QFontMetrics fm(group->font());
+    // Below the title's middle, left of the title: the frame's top edge.
+    const QRgb face = image.pixel(group->width() / 2, group->height() / 2);
+    int frameTop = -1;
+    for (int y = 0; y < fm.height() && frameTop < 0; ++y)
+        if (image.pixel(2, y) != face) frameTop = y;
+    EXPECT_GE(frameTop, fm.height() / 2 - 1);
+    EXPECT_LE(frameTop, fm.height() / 2 + 1);
+    // The title's ink lies across that line.
+    int inkTop = -1;
+    int inkBottom = -1;
+    for (int y = 0; y < fm.height(); ++y)
+        for (int x = 8; x < 8 + fm.horizontalAdvance(group->title()); ++x)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (inkTop < 0) inkTop = y;
+                inkBottom = y;
+            }
+    EXPECT_LT(inkTop, frameTop);
+    EXPECT_GT(inkBottom, frameTop);
 }
 
 TEST_F(MonitorTemplateTest, ProgressBarShowsNoText) {
