@@ -21,6 +21,12 @@ public:
     }
 };
 
+// A field just entered shows its text selected: a "." there (as after the
+// third digit moved the focus on) stays in it, as in "192.168.1.1".
+bool HasTypedText(const QLineEdit* field) {
+    return !field->text().isEmpty() && field->selectedText() != field->text();
+}
+
 }  // namespace
 
 IPAddressWidget::IPAddressWidget(QWidget* parent) : QWidget(parent) {
@@ -75,7 +81,7 @@ bool IPAddressWidget::eventFilter(QObject* watched, QEvent* event) {
     for (size_t i = 0; i + 1 < m_fields.size(); ++i) {
         if (watched != m_fields[i]) continue;
         if (key->text() == QStringLiteral(".") || key->key() == Qt::Key_Period) {
-            if (!m_fields[i]->text().isEmpty()) {
+            if (HasTypedText(m_fields[i])) {
                 m_fields[i + 1]->setFocus();
                 m_fields[i + 1]->selectAll();
             }

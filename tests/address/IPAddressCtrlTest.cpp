@@ -2,8 +2,10 @@
 // fields read as 0, "." and a third digit move on, nothing over 255.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QWidget>
 
+#include "platform/qt/IPAddressWidget.h"
 #include "settings/SettingsFile.h"
 #include "tests/address/SweepTestSupport.h"
 #include "tests/uisupport/UiTestSupport.h"
@@ -92,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(Typing, IPAddressTypingTest, testing::ValuesIn(kTyping)
 
 // Template order: name, OK, Cancel, found list, range field, search (the
 // stop button is disabled).
+// The field opens at 0.0.0.0; a field entered shows its text selected, so
+// typing replaces it, and a "." right after a third digit stays put.
+TEST_F(IPAddressCtrlTest, TypingOverTheOpeningZeros) {
+    range().SetAddress(0);
+    dynamic_cast<IPAddressWidget*>(range().GetWidget())->Field(0)->selectAll();
+    TypeIntoRange(range(), "127.1.5.240");
+    EXPECT_EQ(RangeFields(range()), (Fields{"127", "1", "5", "240"}));
+    range().SetAddress(0);
+    dynamic_cast<IPAddressWidget*>(range().GetWidget())->Field(0)->selectAll();
+    TypeIntoRange(range(), "10.100.20.3");
+    EXPECT_EQ(RangeFields(range()), (Fields{"10", "100", "20", "3"}));
+}
+
 TEST_F(IPAddressCtrlTest, OneTabStopForTheWholeField) {
     dlg.m_editName.SetFocus();
     auto tab = [&] { PressKey(dlg.GetWidget()->focusWidget(), Qt::Key_Tab); };
