@@ -160,16 +160,30 @@ QWidget* CreateStatic(const DialogItemTemplate& item, QWidget* parent) {
     return label;
 }
 
+// How far a label may grow to its right: to the dialog's edge or to the
+// first other control beside it (group box frames aside).
+int RoomRightOf(const QLabel* label) {
+    int right = label->parentWidget()->width();
+    const QRect band(label->x() + label->width(), label->y(), right, label->height());
+    for (const QWidget* w :
+         label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == label || qobject_cast<const QGroupBox*>(w) != nullptr) continue;
+        if (w->geometry().intersects(band)) right = std::min(right, w->x());
+    }
+    return right - label->x();
+}
+
 // The stand-in font runs a little wider than the templates' own: a one-line
 // static that would wrap part of its text out of sight shows it on one line,
-// widened as far as the dialog allows.
+// widened as far as the controls around it allow.
 void FitOneLineStatic(QLabel* label) {
     const QFontMetrics fm(label->font());
     if (!label->wordWrap() || label->height() >= 2 * fm.height()) return;
     label->setWordWrap(false);
     const int needed = fm.horizontalAdvance(label->text()) + 2 * label->frameWidth();
-    const int room = label->parentWidget()->width() - label->x();
-    if (needed > label->width()) label->resize(std::min(needed, room), label->height());
+    if (needed > label->width())
+        label->resize(std::max(label->width(), std::min(needed, RoomRightOf(label))),
+                      label->height());
 }
 
 QWidget* CreateListBox(const DialogItemTemplate& item, QWidget* parent, CDialog* dialog) {
@@ -362,7 +376,6 @@ void CDialog::CreateWindowFromTemplate() {
             case ControlClass::IPAddress: w = new IPAddressWidget(m_dialog); break;
         }
         w->setGeometry(DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy));
-        if (auto* label = qobject_cast<QLabel*>(w)) FitOneLineStatic(label);
         w->setFocusPolicy(FocusFor(item, focusable));
         if (item.style & WS_DISABLED) w->setEnabled(false);
         if (item.cls == ControlClass::Button && (item.style & BS_TYPEMASK) == BS_GROUPBOX)
@@ -370,6 +383,8 @@ void CDialog::CreateWindowFromTemplate() {
         LinkControl(w, this, item.id);
         if (item.id != -1) m_controls[item.id] = w;
     }
+    for (QLabel* label : m_dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        FitOneLineStatic(label);
 }
 
 void CDialog::SetInitialFocus() {

@@ -45,6 +45,14 @@ constexpr DialogItemTemplate kNoCancelItems[] = {
     {kEditA, CC::Edit, "", 10, 10, 80, 14, kEdit},
 };
 
+constexpr DialogItemTemplate kLabelsItems[] = {
+    {kEditA, CC::Edit, "", 59, 12, 121, 14, kEdit},
+    {kLabel1, CC::Static, "ネットワークの名前", 12, 14, 43, 8, SS_LEFT},
+    {kLabel2, CC::Static, "送信先EMailアドレス", 12, 40, 60, 8, SS_LEFT},
+    {kLabel3, CC::Static, "ネットワーク名(ドメイン名)または、ＩＰアドレスを入力してください。", 12,
+     60, 100, 24, SS_LEFT},
+};
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 constexpr DialogTemplate Template(UINT id, std::span<const DialogItemTemplate> items) {
@@ -57,6 +65,7 @@ constexpr DialogTemplate kTemplates[] = {
     Template(kDisabledDefaultTemplate, kDisabledDefaultItems),
     Template(kDisabledCancelTemplate, kDisabledCancelItems),
     Template(kNoCancelTemplate, kNoCancelItems),
+    Template(kLabelsTemplate, kLabelsItems),
 };
 
 }  // namespace

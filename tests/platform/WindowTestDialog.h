@@ -16,11 +16,15 @@
 //   kDisabledDefaultTemplate: edit A, push X, default push D (disabled)
 //   kDisabledCancelTemplate:  edit A, Cancel (2, disabled)
 //   kNoCancelTemplate:        edit A
+//   kLabelsTemplate:          label L1 too long for its rectangle with edit A
+//                             beside it, label L2 too long with nothing beside,
+//                             label L3 of three lines' height
 inline constexpr UINT kPlainTemplate = 9001;
 inline constexpr UINT kDefaultButtonTemplate = 9002;
 inline constexpr UINT kDisabledDefaultTemplate = 9003;
 inline constexpr UINT kDisabledCancelTemplate = 9004;
 inline constexpr UINT kNoCancelTemplate = 9005;
+inline constexpr UINT kLabelsTemplate = 9006;
 
 inline constexpr int kEditA = 101;
 inline constexpr int kEditB = 102;
@@ -29,6 +33,9 @@ inline constexpr int kPushX = 104;
 inline constexpr int kList = 105;
 inline constexpr int kDefaultD = 106;
 inline constexpr int kProgress = 107;
+inline constexpr int kLabel1 = 108;
+inline constexpr int kLabel2 = 109;
+inline constexpr int kLabel3 = 110;
 
 // Idempotent.
 void RegisterWindowTestTemplates();
