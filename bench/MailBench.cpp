@@ -41,7 +41,7 @@ void BM_EncodeResultsList(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_EncodeResultsList)->Range(6, 6 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeResultsList)->Range(6, 6 << 10)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatSubjectHeader(benchmark::State& state) {
     std::string subject;
@@ -50,7 +50,7 @@ void BM_FormatSubjectHeader(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(FormatSubjectHeader(cp932));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cp932.size()));
 }
-BENCHMARK(BM_FormatSubjectHeader)->Range(8, 8 * 1024);
+BENCHMARK(BM_FormatSubjectHeader)->Range(8, 8 << 10);
 
 }  // namespace
 

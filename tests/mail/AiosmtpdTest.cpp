@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Recorders.h"
+#include "MailTestSupport.h"
 #include "mail/SendLogMail.h"
 #include "platform/Atoi.h"
 #include "platform/Clock.h"
@@ -125,18 +125,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::tm FixedLocalTime() {
-    std::tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 3 - 1;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2;
-    t.tm_gmtoff = 9 * 3600;
-    return t;
-}
-
 TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
     if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
     TempDir dir;
@@ -159,7 +147,7 @@ TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
     SetLocalTimeForTesting(FixedLocalTime);
     SetSmtpPortForTesting(port);
     const int result = SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp",
-                                   "テスト送信", 0, bar, [&] { return lines; });
+                                   "テスト送信", 0, bar, [&lines] { return lines; });
     SetSmtpPortForTesting(0);
     SetLocalTimeForTesting(nullptr);
 

@@ -60,7 +60,7 @@ struct DateCase {
 
 TEST(FormatDateHeaderTest, WritesRfc5322DateWithWeekdayAndZone) {
     const DateCase cases[] = {
-        {LocalTime(2001, 3, 5, 9, 7, 2, 9 * 3600), "Date: Mon, 05 Mar 2001 09:07:02 +0900\r\n"},
+        {LocalTime(2001, 3, 5, 9, 7, 2, 9L * 3600), "Date: Mon, 05 Mar 2001 09:07:02 +0900\r\n"},
         {LocalTime(2024, 2, 29, 23, 59, 59, -(3 * 3600 + 1800)),
          "Date: Thu, 29 Feb 2024 23:59:59 -0330\r\n"},
         {LocalTime(1999, 12, 31, 0, 0, 0, 0), "Date: Fri, 31 Dec 1999 00:00:00 +0000\r\n"},

@@ -1,14 +1,11 @@
 #include "ScriptedSmtpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -43,24 +40,12 @@ ServerAction Pause(int milliseconds) {
 }
 
 ScriptedSmtpServer::ScriptedSmtpServer(std::vector<ServerAction> script)
-    : script_(std::move(script)) {
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-        listen(listenFd_, 4) != 0 ||
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        throw std::runtime_error("scripted server: no loopback listener");
-    }
-    port_ = ntohs(sa.sin_port);
+    : script_(std::move(script)), listener_(4) {
     thread_ = std::thread([this] { Run(); });
 }
 
 ScriptedSmtpServer::~ScriptedSmtpServer() {
     if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) close(listenFd_);
 }
 
 std::string ScriptedSmtpServer::Received() {
@@ -69,11 +54,11 @@ std::string ScriptedSmtpServer::Received() {
 }
 
 void ScriptedSmtpServer::Run() {
-    pollfd p{listenFd_, POLLIN, 0};
+    pollfd p{listener_.fd(), POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kSessionLimit).count())) <= 0) {
         return;
     }
-    const int conn = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int conn = accept4(listener_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (conn < 0) return;
     Serve(conn);
 }

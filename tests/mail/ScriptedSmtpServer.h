@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "MailTestSupport.h"
+
 struct ServerAction {
     enum class Kind { Say, AwaitLine, AwaitData, CloseWrite, Reset, Pause };
     Kind kind;
@@ -29,7 +31,7 @@ public:
     ScriptedSmtpServer(const ScriptedSmtpServer&) = delete;
     ScriptedSmtpServer& operator=(const ScriptedSmtpServer&) = delete;
 
-    unsigned port() const { return port_; }
+    unsigned port() const { return listener_.port(); }
 
     // Waits for the session to end (the client closed, a reset, or 20 s) and
     // returns every byte received.
@@ -54,8 +56,7 @@ private:
     void Pump(Session& s);
 
     std::vector<ServerAction> script_;
-    int listenFd_ = -1;
-    unsigned port_ = 0;
+    LoopbackPort listener_;
     std::string received_;
     std::thread thread_;
 };

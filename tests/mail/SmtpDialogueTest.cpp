@@ -1,10 +1,5 @@
 // The SMTP dialogue of SendLogMail against a scripted server on loopback:
 // what goes out, what the operator is shown, where the bar stops.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Recorders.h"
+#include "MailTestSupport.h"
 #include "ScriptedSmtpServer.h"
 #include "mail/SendLogMail.h"
 #include "platform/Clock.h"
@@ -76,18 +71,6 @@ std::vector<ServerAction> ScriptWithReplies(const std::vector<std::string>& repl
 
 std::vector<ServerAction> GoodScript() {
     return ScriptFailingAt(-1, {});
-}
-
-std::tm FixedLocalTime() {
-    std::tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 3 - 1;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2;
-    t.tm_gmtoff = 9 * 3600;
-    return t;
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -378,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
             1, "", 0, Quit::kSent},
         // One receive of 254 bytes each; the client leaves before the rest.
         OddServer{"ReplyOf10MBWithoutCrLf",
-                  {Say("220 " + std::string(10 * 1024 * 1024, 'x'))},
+                  {Say("220 " + std::string(std::size_t{10} << 20, 'x'))},
                   0,
                   kSenderError + std::string(254, 'x'),
                   2,
@@ -401,27 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
                   Quit::kSent}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A loopback port with nothing listening: held bound so that no one else takes it.
-class ClosedPort {
-public:
-    ClosedPort() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
-    ~ClosedPort() { close(fd_); }
-    unsigned port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    unsigned port_ = 0;
-};
-
 struct ConnectFailure {
     const char* name;
     const char* server;
@@ -437,7 +399,7 @@ class ConnectFailureTest : public SmtpDialogueTest,
 
 TEST_P(ConnectFailureTest, ShowsCouldNotConnectAndLeavesTheBarAtOne) {
     const auto& [failure, quiet] = GetParam();
-    ClosedPort closed;
+    const LoopbackPort closed(-1);
     SetSmtpPortForTesting(closed.port());
 
     EXPECT_EQ(SendLogMail(failure.server, "monitor@example.jp", "admin@example.jp", "件名",

@@ -1,8 +1,6 @@
 // CSocket against loopback peers made by the test itself.
 #include "platform/Socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "MailTestSupport.h"
 #include "platform/BlockingWait.h"
 #include "platform/WinsockError.h"
 
@@ -21,32 +20,16 @@ namespace {
 constexpr int kWaitLimitMs = 200;
 
 // A listening socket on 127.0.0.1 and an ephemeral port.
-class Listener {
+class Listener : public LoopbackPort {
 public:
-    explicit Listener(int backlog = 4) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        listen(fd_, backlog);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    unsigned port() const { return port_; }
+    explicit Listener(int backlog = 4) : LoopbackPort(backlog) {}
 
     // The next connection, or -1 when none comes within a second.
     int Accept() {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd(), POLLIN, 0};
         if (poll(&p, 1, 1000) != 1) return -1;
-        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return accept4(fd(), nullptr, nullptr, SOCK_CLOEXEC);
     }
-
-private:
-    int fd_ = -1;
-    unsigned port_ = 0;
 };
 
 class SocketTest : public ::testing::Test {
@@ -83,18 +66,10 @@ TEST_F(SocketTest, ConnectsToANameThroughTheResolver) {
 }
 
 TEST_F(SocketTest, RefusedConnectRecords10061) {
-    // A bound port that does not listen refuses, and no one else can take it.
-    const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const LoopbackPort bound(-1);
     ASSERT_TRUE(sock_.Create());
-    EXPECT_FALSE(sock_.Connect("127.0.0.1", ntohs(sa.sin_port)));
+    EXPECT_FALSE(sock_.Connect("127.0.0.1", bound.port()));
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
-    close(bound);
 }
 
 TEST_F(SocketTest, NameThatCannotResolveRecords11001) {
@@ -170,7 +145,7 @@ TEST_F(SocketTest, WaitsLetTheWindowLayerRepaint) {
 
 TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
     ConnectPair();
-    std::string data(16 * 1024 * 1024, '\0');
+    std::string data(std::size_t{16} << 20, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
     std::string got;
     std::thread reader([&] {
@@ -189,7 +164,7 @@ TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
 
 TEST_F(SocketTest, SendToAPeerThatNeverReadsEndsAtTheWaitLimitWith10060) {
     ConnectPair();
-    const std::string data(64 * 1024 * 1024, 'x');
+    const std::string data(std::size_t{64} << 20, 'x');
     EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
 }
