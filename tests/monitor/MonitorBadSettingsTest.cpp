@@ -2,8 +2,10 @@
 // with what can be loaded, and a later write keeps every other byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <QTest>
 
@@ -37,6 +39,10 @@ struct BadFileCase {
     std::string afterOpen = {};    // empty: the stored bytes
     std::string afterTyping = {};  // "x" typed at the end of the subject; empty: its line in place
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BadFileCase kBadFiles[] = {
     {"BinaryBytes",

@@ -4,6 +4,8 @@
 // don't fit or don't resolve.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QProgressBar>
 #include <QString>
 
@@ -195,6 +197,10 @@ struct BadHostCase {
     std::string host;
     std::string query;  // what the probe asks the resolver
 };
+
+void PrintTo(const BadHostCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BadHostCase kBadHosts[] = {
     {"Empty", "", ""},

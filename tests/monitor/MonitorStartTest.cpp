@@ -3,6 +3,8 @@
 // of ending its modal run.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -151,6 +153,10 @@ struct SwitchCase {
     int check;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << (c.line ? c.line : "(none)");
+}
+
 class EmailSwitchStartTest : public MonitorStartTest,
                              public testing::WithParamInterface<SwitchCase> {};
 
@@ -179,6 +185,10 @@ struct FieldCase {
     CEdit TestMonitorDlg::*field;
     bool keptWhenEmpty;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.key;
+}
 
 class FieldWriteTest : public MonitorStartTest, public testing::WithParamInterface<FieldCase> {
 protected:
@@ -267,6 +277,10 @@ struct CloseCase {
     std::function<void(TestMonitorDlg&)> act;
     INT_PTR endCode;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MonitorCloseTest : public MonitorStartTest, public testing::WithParamInterface<CloseCase> {};
 

@@ -4,6 +4,8 @@
 // there and disabled.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,10 @@ struct KeyCase {
     Events expected;
     int endCode;  // 0: the dialog stays open
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void Perform(CDialog& dlg, const KeyCase& c) {
     QWidget* focus = dlg.GetControlWidget(c.focusId);

@@ -4,6 +4,8 @@
 // template size in those units.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QWidget>
@@ -50,6 +52,10 @@ TEST(DialogUnitsTest, IpaPGothicNinePointHasTheExpectedBaseUnits) {
 struct UnitsCase {
     int x, y, cx, cy;
 };
+
+void PrintTo(const UnitsCase& c, std::ostream* os) {
+    *os << c.x << "," << c.y << "," << c.cx << "," << c.cy;
+}
 
 class DialogUnitsConversionTest : public testing::TestWithParam<UnitsCase> {};
 

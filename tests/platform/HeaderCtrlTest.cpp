@@ -3,6 +3,8 @@
 // buffer, owner-drawn items drawn by the parent.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTest>
 
 #include "platform/DialogTemplate.h"
@@ -72,6 +74,10 @@ struct TitleCase {
     int capacity;
     const char* copied;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.title << " in " << c.capacity;
+}
 
 class HeaderTitleTest : public HeaderCtrlTest, public testing::WithParamInterface<TitleCase> {};
 

@@ -2,6 +2,8 @@
 // shown at once as the control says.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QProgressBar>
 
 #include "platform/ProgressCtrl.h"
@@ -40,6 +42,10 @@ struct PosCase {
     int set;
     int shown;
 };
+
+void PrintTo(const PosCase& c, std::ostream* os) {
+    *os << c.lower << ".." << c.upper << " set " << c.set;
+}
 
 class ProgressPosTest : public ProgressCtrlTest, public testing::WithParamInterface<PosCase> {};
 

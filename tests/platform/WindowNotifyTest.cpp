@@ -3,6 +3,8 @@
 // check, selection changes only from the operator, focus loss of an edit.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -58,6 +60,10 @@ struct TextCase {
     const char* before;
     const char* after;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << "\"" << c.before << "\" to \"" << c.after << "\"";
+}
 
 class ProgrammaticTextTest : public WindowNotifyTest,
                              public testing::WithParamInterface<TextCase> {};
