@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -259,6 +260,43 @@ TEST_F(MonitorTemplateTest, WindowIconIsIcon128WithBothImagesOfSixteenColours) {
         EXPECT_LE(ColourCount(image), 16);
     }
     EXPECT_EQ(dlg.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(dlg.m_hIcon));
+}
+
+// Painting of the window's own face: the icon, centred, while minimised;
+// nothing of its own otherwise.
+TEST_F(MonitorTemplateTest, MinimisedWindowPaintsIcon128Centred) {
+    QWidget* window = dlg.GetWidget();
+    const auto paint = [&] {
+        QImage image(window->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        dlg.SetCurrentPainter(&painter);
+        dlg.OnPaint();
+        dlg.SetCurrentPainter(nullptr);
+        return image;
+    };
+    QImage blank(window->size(), QImage::Format_RGB32);
+    blank.fill(Qt::black);
+    EXPECT_TRUE(paint() == blank);
+    window->showMinimized();
+    ASSERT_TRUE(dlg.IsIconic());
+    const QImage image = paint();
+    const QImage icon = static_cast<const QIcon*>(dlg.m_hIcon)->pixmap(32, 32).toImage();
+    const int x0 = (window->width() - 32 + 1) / 2;
+    const int y0 = (window->height() - 32 + 1) / 2;
+    int opaque = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            if (qAlpha(pixel) != 255) continue;
+            ++opaque;
+            EXPECT_EQ(image.pixel(x0 + x, y0 + y), pixel | 0xFF000000) << x << "," << y;
+        }
+    }
+    EXPECT_GT(opaque, 500);
+    EXPECT_EQ(image.pixel(x0 - 1, y0 + 16), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(x0 + 32, y0 + 16), qRgb(0, 0, 0));
+    window->showNormal();
 }
 
 TEST_F(MonitorTemplateTest, ColumnHeaderStandsOverTheResultsListWithItsFourColumns) {
