@@ -8,9 +8,12 @@
 
 #include <QProgressBar>
 #include <QString>
+#include <QTest>
+#include <map>
 
 #include "platform/Cp932.h"
 #include "platform/WinsockError.h"
+#include "platform/qt/ListBoxWidget.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/FakeSocketLayer.h"
 #include "tests/uisupport/UiTestSupport.h"
@@ -53,6 +56,22 @@ struct Sighting {
     std::string status;
 };
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    void Watch(QWidget* widget) {
+        widget->installEventFilter(this);
+        counts[widget] = 0;
+    }
+    std::map<QObject*, int> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++counts[watched];
+        return false;
+    }
+};
+
 class WatchingSocketLayer : public FakeSocketLayer {
 public:
     explicit WatchingSocketLayer(TestMonitorDlg& dlg) : m_dlg(dlg) {}
@@ -61,10 +80,13 @@ public:
         const auto* bar = qobject_cast<QProgressBar*>(m_dlg.m_progress.GetWidget());
         sightings.push_back({m_dlg.m_progress.GetPos(), bar ? bar->value() : -1,
                              bar ? bar->maximum() : -1, m_dlg.m_staticStatus.GetWindowText()});
+        paintsAtSend.push_back(paints.counts);
         return FakeSocketLayer::SendTo(s, data, to);
     }
 
     std::vector<Sighting> sightings;
+    PaintCounter paints;
+    std::vector<std::map<QObject*, int>> paintsAtSend;
 
 private:
     TestMonitorDlg& m_dlg;
@@ -162,6 +184,27 @@ TEST_F(MonitorPingTest, StatusLineNamesEachHostWhileItRunsAndIsRestoredAfter) {
     EXPECT_EQ(net.sightings[0].status, "Now Pinging 192.0.2.1");
     EXPECT_EQ(net.sightings[7].status, "Now Pinging 192.0.2.2");
     EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "before");
+}
+
+// The run holds the thread (no message loop runs), yet the results list,
+// the status line and the bar are painted as they change.
+TEST_F(MonitorPingTest, WhatChangesIsPaintedWhileTheRunHoldsTheThread) {
+    net.Answers("192.0.2.1");
+    net.Answers("192.0.2.2");
+    OpenWithHosts({"192.0.2.1", "192.0.2.2"});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()));
+    QWidget* list = dynamic_cast<ListBoxWidget*>(dlg.m_listResults.GetWidget())->viewport();
+    QWidget* status = dlg.m_staticStatus.GetWidget();
+    QWidget* bar = dlg.m_progress.GetWidget();
+    for (QWidget* w : {list, status, bar}) net.paints.Watch(w);
+    ClickButton(dlg.m_btnPing);
+    ASSERT_EQ(net.paintsAtSend.size(), 8U);
+    const auto& firstHost = net.paintsAtSend[0];
+    const auto& secondHost = net.paintsAtSend[4];
+    for (QWidget* w : {list, status, bar}) {
+        EXPECT_GT(firstHost.at(w), 0) << w->metaObject()->className();
+        EXPECT_GT(secondHost.at(w), firstHost.at(w)) << w->metaObject()->className();
+    }
 }
 
 TEST_F(MonitorPingTest, UnresolvableMiddleHostStandsBetweenItsNeighboursAndTheRunGoesOn) {
