@@ -46,6 +46,9 @@ protected:
     void OnSearch();
     void OnStop();
     void OnSelchangeList();
+    // Delivers everything queued straight to its window (no dialog keys),
+    // and returns at once when nothing waits; the sweep calls it before
+    // each address.
     void PumpMessages();
 
     DECLARE_MESSAGE_MAP()
