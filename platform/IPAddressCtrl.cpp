@@ -3,7 +3,9 @@
 #include "platform/qt/IPAddressWidget.h"
 
 namespace {
-IPAddressWidget* Fields(QWidget* widget) { return dynamic_cast<IPAddressWidget*>(widget); }
+IPAddressWidget* Fields(QWidget* widget) {
+    return dynamic_cast<IPAddressWidget*>(widget);
+}
 }  // namespace
 
 void CIPAddressCtrl::SetAddress(DWORD address) {
