@@ -1,6 +1,7 @@
 #include "platform/qt/WindowLayer.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -30,11 +31,16 @@ QString FontFamily() {
 
 QMessageBox::Icon IconFor(UINT type) {
     switch (type & MB_ICONMASK) {
-        case 0x10: return QMessageBox::Critical;
-        case 0x20: return QMessageBox::Question;
-        case 0x30: return QMessageBox::Warning;
-        case 0x40: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case 0x10:
+            return QMessageBox::Critical;
+        case 0x20:
+            return QMessageBox::Question;
+        case 0x30:
+            return QMessageBox::Warning;
+        case 0x40:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -44,14 +50,17 @@ int PresentWithQt(const MessageBoxRequest& request) {
     QWidget* owner = static_cast<QWidget*>(request.owner);
     if (owner == nullptr) owner = QApplication::activeModalWidget();
     if (owner == nullptr) owner = QApplication::activeWindow();
-    QString text = QString::fromUtf8(request.text.data(), static_cast<qsizetype>(request.text.size()));
+    QString text =
+        QString::fromUtf8(request.text.data(), static_cast<qsizetype>(request.text.size()));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(IconFor(request.type), QString::fromUtf8(request.caption.c_str()), text,
                     QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    // The platform's own button texts, in the user interface's language.
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
-    if ((request.type & 0x0F) == MB_OKCANCEL) cancel = box.addButton(QMessageBox::Cancel);
+    if ((request.type & 0x0F) == MB_OKCANCEL)
+        cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton((request.type & 0x0F00) == 0x0100 && cancel ? cancel : ok);
     box.setEscapeButton(cancel ? cancel : ok);
     // Its own dialog keys work even while a pump has switched a dialog's off.
@@ -68,6 +77,11 @@ void RepaintWhileBlocked() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
+    // Input read meanwhile is held back in Qt's queue, no longer on the X
+    // socket; wake the dispatcher so the loop after the wait takes it at once
+    // instead of sleeping until the next event.
+    if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+        dispatcher->wakeUp();
 }
 
 // While a pump delivers messages straight to their windows, keystrokes get
@@ -83,8 +97,10 @@ protected:
             case Qt::Key_Backtab:
             case Qt::Key_Return:
             case Qt::Key_Enter:
-            case Qt::Key_Escape: return true;
-            default: break;
+            case Qt::Key_Escape:
+                return true;
+            default:
+                break;
         }
         return qobject_cast<QLineEdit*>(watched) != nullptr && !key->text().isEmpty();
     }
@@ -127,8 +143,8 @@ QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy) {
     // The platform's base units: average width of the 52 Latin letters, and
     // the character height.
     const QFontMetrics fm(font);
-    const int letters =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int baseX = (letters / 26 + 1) / 2;
     const int baseY = fm.height();
     auto mulDiv = [](int v, int num, int den) { return (v * num + den / 2) / den; };

@@ -153,7 +153,7 @@ TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bar.GetPos(), 0);
-    EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts().front();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
     ASSERT_EQ(sink.Wait(std::chrono::seconds(20)), 0) << "the sink failed to store the message";
 
     const auto& out = dir.path();

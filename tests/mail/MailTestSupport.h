@@ -16,6 +16,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProgressBar.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 class RecordingProgressBar : public IProgressBar {
 public:
@@ -40,30 +41,6 @@ private:
     WORD upper_ = 100;
     int pos_ = -1;
     std::vector<int> positions_;
-};
-
-// Answers every box with OK and keeps it, for as long as it lives.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder() {
-        SetMessageBoxHookForTesting([this](const MessageBoxRequest& box) {
-            boxes_.push_back(box);
-            return IDOK;
-        });
-    }
-    ~MessageBoxRecorder() { SetMessageBoxHookForTesting(nullptr); }
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-    const std::vector<MessageBoxRequest>& boxes() const { return boxes_; }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const MessageBoxRequest& box : boxes_) out.push_back(box.text);
-        return out;
-    }
-
-private:
-    std::vector<MessageBoxRequest> boxes_;
 };
 
 // 2001-03-05 09:07:02 at UTC+9.

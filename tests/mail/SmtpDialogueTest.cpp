@@ -148,7 +148,7 @@ TEST_F(SmtpDialogueTest, DeliverySendsTheExactDialogueAndMessage) {
     EXPECT_EQ(bar_.lower(), 0);
     EXPECT_EQ(bar_.upper(), 8);
     EXPECT_EQ(bar_.positions(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
-    EXPECT_TRUE(boxes_.boxes().empty());
+    EXPECT_TRUE(boxes_.boxes.empty());
     EXPECT_EQ(linesRead_, 1);
 }
 
@@ -277,10 +277,10 @@ TEST_P(FailingDialogueTest, ShowsTheStepsMessageAndLeavesTheBarThere) {
     EXPECT_EQ(bar_.GetPos(), step.bar);
     EXPECT_EQ(bar_.upper(), 8);
     if (quiet) {
-        EXPECT_TRUE(boxes_.boxes().empty());
+        EXPECT_TRUE(boxes_.boxes.empty());
         return;
     }
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{ExpectedBox(step, kind.failure)});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{ExpectedBox(step, kind.failure)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingDialogueTest,
@@ -295,11 +295,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingDialogueTest,
 TEST_F(SmtpDialogueTest, BoxIsTheApplicationMessageBox) {
     ScriptedSmtpServer server(ScriptFailingAt(kMailFrom, {Say("550 5.1.0 Sender rejected\r\n")}));
     EXPECT_EQ(Deliver(server), 0);
-    ASSERT_EQ(boxes_.boxes().size(), 1U);
-    EXPECT_EQ(boxes_.boxes()[0].text,
+    ASSERT_EQ(boxes_.boxes.size(), 1U);
+    EXPECT_EQ(boxes_.boxes[0].text,
               "ERROR: 送信に失敗しました(送信者エラー)\r\n550 5.1.0 Sender rejected\r\n");
-    EXPECT_EQ(boxes_.boxes()[0].caption, AfxGetAppTitle());
-    EXPECT_EQ(boxes_.boxes()[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes_.boxes[0].caption, AfxGetAppTitle());
+    EXPECT_EQ(boxes_.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
 }
 
 enum class Quit { kSent, kNotSent, kEither };
@@ -331,9 +331,9 @@ TEST_P(OddServerTest, GivesItsMessageNeverAHang) {
     }
     EXPECT_EQ(bar_.GetPos(), odd.bar);
     if (odd.box.empty()) {
-        EXPECT_TRUE(boxes_.boxes().empty());
+        EXPECT_TRUE(boxes_.boxes.empty());
     } else {
-        EXPECT_EQ(boxes_.texts(), std::vector<std::string>{odd.box});
+        EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{odd.box});
     }
 }
 
@@ -412,7 +412,7 @@ TEST_P(ConnectFailureTest, ShowsCouldNotConnectAndLeavesTheBarAtOne) {
 
     EXPECT_EQ(bar_.positions(), std::vector<int>{1});
     EXPECT_EQ(linesRead_, 0);
-    EXPECT_EQ(boxes_.texts(), quiet ? std::vector<std::string>{}
+    EXPECT_EQ(boxes_.Texts(), quiet ? std::vector<std::string>{}
                                     : std::vector<std::string>{"Could not connect to server"});
 }
 

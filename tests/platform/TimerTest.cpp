@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -134,7 +135,7 @@ TEST_F(TimerTest, TickRunsACompleteNestedHandlerInsideAMessageBox) {
             AfxMessageBox("box");  // the real box, with its own loop
             boxReturned = true;
         } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            box->button(QMessageBox::Ok)->click();
+            box->defaultButton()->click();  // OK
             dlg.KillTimer(kTimerId);
         }
         trace.push_back("leave " + std::to_string(depth));

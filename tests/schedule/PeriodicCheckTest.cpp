@@ -43,7 +43,7 @@ TEST_F(PeriodicCheckTest, FailedRunWithEmailOffMarksTheStampAndSendsNothing) {
 TEST_F(PeriodicCheckTest, StampIsTakenAfterTheRun) {
     const DWORD start = net.Now();
     SetLocalTimeForTesting(
-        [&] { return FixedLocalTime(static_cast<int>((net.Now() - start) / 1000)); });
+        [&] { return ScheduleClockTime(static_cast<int>((net.Now() - start) / 1000)); });
     Start(kSilentHostList);
     Tick();
 
@@ -126,7 +126,7 @@ TEST_F(PeriodicCheckTest, EmptyRecipientIsStillHandedToTheDeliveryWhichReports) 
 // whole check inside the box; the waiting check then ends with its own stamp.
 TEST_F(PeriodicCheckTest, TickInsideADeliveryBoxRunsACompleteNestedCheck) {
     int clockReads = 0;
-    SetLocalTimeForTesting([&] { return FixedLocalTime(clockReads++); });
+    SetLocalTimeForTesting([&] { return ScheduleClockTime(clockReads++); });
     Start(With(With(kSilentHostList, kMailFields), {"EMAILSW=1"}));
     SwitchScheduleOn("1");
     std::unique_ptr<ScriptedSmtpServer> nestedServer;

@@ -61,7 +61,7 @@ std::string HeaderField(const std::string& message, const std::string& name) {
 
 }  // namespace
 
-std::tm FixedLocalTime(int secondsLater) {
+std::tm ScheduleClockTime(int secondsLater) {
     std::tm t{};
     t.tm_year = 2001 - 1900;
     t.tm_mon = 2;
@@ -163,7 +163,7 @@ bool PaintedTextRecorder::eventFilter(QObject* watched, QEvent* event) {
 
 void ScheduleWindowTest::SetUp() {
     ResetSettingsPathForTesting();
-    SetLocalTimeForTesting([] { return FixedLocalTime(); });
+    SetLocalTimeForTesting([] { return ScheduleClockTime(); });
     SetSmtpPortForTesting(ClosedLoopbackPort());
 }
 

@@ -21,7 +21,7 @@ inline constexpr const char* kSilentHost = "192.0.2.1";
 inline constexpr const char* kAnsweringHost = "192.0.2.2";
 
 // The local time every check reads: 5 March 2001, 09:07:02.
-std::tm FixedLocalTime(int secondsLater = 0);
+std::tm ScheduleClockTime(int secondsLater = 0);
 inline constexpr const char* kFixedStamp = "自動PING:2001/03/05 09:07:02";
 
 // A settings file in CP932 from UTF-8 "KEY=value" lines.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
@@ -44,25 +45,6 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-    SetMessageBoxHookForTesting([this](const MessageBoxRequest& request) {
-        boxes.push_back(request);
-        if (onBox) onBox(request);
-        if (answers.empty()) return IDOK;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHookForTesting(nullptr); }
-
-std::vector<std::string> MessageBoxRecorder::Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes) texts.push_back(box.text);
-    return texts;
-}
-
 std::vector<std::string> TestMonitorDlg::Results() const {
     std::vector<std::string> lines;
     for (int i = 0; i < m_listResults.GetCount(); ++i) lines.push_back(m_listResults.GetText(i));
@@ -83,7 +65,14 @@ void TypeText(CWnd& edit, const std::string& utf8) {
     QWidget* w = edit.GetWidget();
     w->setFocus();
     QTest::keyClick(w, Qt::Key_End);
-    QTest::keyClicks(w, QString::fromUtf8(utf8.c_str()));
+    // One key event per character with its text: QTest's key tables know
+    // only ASCII, and a field takes whatever text a key event carries.
+    for (const QChar c : QString::fromUtf8(utf8.c_str())) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QCoreApplication::sendEvent(w, &release);
+    }
 }
 
 void ClearByKeys(CWnd& edit) {
@@ -104,7 +93,9 @@ void SelectListItem(CListBox& list, int index) {
     QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-void PressKey(QWidget* widget, int qtKey) { QTest::keyClick(widget, static_cast<Qt::Key>(qtKey)); }
+void PressKey(QWidget* widget, int qtKey) {
+    QTest::keyClick(widget, static_cast<Qt::Key>(qtKey));
+}
 
 void ProcessEventsFor(int milliseconds) {
     QElapsedTimer timer;

@@ -3,13 +3,12 @@
 // and the monitor window with its controls in reach.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "monitor/MonitorDlg.h"
 #include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 class QWidget;
 
@@ -31,22 +30,6 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
-
-// Sees every message box while it lives; answers each with the next queued
-// answer (IDOK when none). onBox runs inside the box, as a nested loop would.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder();
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-    std::vector<MessageBoxRequest> boxes;
-    std::deque<int> answers;
-    std::function<void(const MessageBoxRequest&)> onBox;
-
-    std::vector<std::string> Texts() const;
-};
 
 // The monitor window with its protected members reachable by tests.
 class TestMonitorDlg : public CMonitorDlg {
@@ -77,11 +60,11 @@ public:
 };
 
 // Operator actions on a control's widget.
-void ClickButton(CWnd& button);          // a click, with its notification
-void TypeText(CWnd& edit, const std::string& utf8);  // keystrokes at the end
-void ClearByKeys(CWnd& edit);            // select all, delete
-void MoveFocusAway(CWnd& from, CWnd& to);  // focus leaves "from"
-void SelectListItem(CListBox& list, int index);  // a mouse click on the item
+void ClickButton(CWnd& button);                      // a click, with its notification
+void TypeText(CWnd& edit, const std::string& utf8);  // keystrokes at the end, any script
+void ClearByKeys(CWnd& edit);                        // select all, delete
+void MoveFocusAway(CWnd& from, CWnd& to);            // focus leaves "from"
+void SelectListItem(CListBox& list, int index);      // a mouse click on the item
 void PressKey(QWidget* widget, int qtKey);
 
 // Delivers what is queued (posted events, due timers) for a moment.

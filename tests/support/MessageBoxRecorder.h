@@ -1,0 +1,37 @@
+// Sees every message box while it lives; answers each with the next queued
+// answer (IDOK when none). onBox runs inside the box, as a nested loop would.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder() {
+        SetMessageBoxHookForTesting([this](const MessageBoxRequest& request) {
+            boxes.push_back(request);
+            if (onBox) onBox(request);
+            if (answers.empty()) return IDOK;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    ~MessageBoxRecorder() { SetMessageBoxHookForTesting(nullptr); }
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    std::vector<MessageBoxRequest> boxes;
+    std::deque<int> answers;
+    std::function<void(const MessageBoxRequest&)> onBox;
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes) texts.push_back(box.text);
+        return texts;
+    }
+};
