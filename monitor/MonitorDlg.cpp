@@ -10,31 +10,31 @@
 CEchoSender CMonitorDlg::s_sender;
 
 CMonitorDlg::CMonitorDlg(CWnd* parent)
-    : CDialog(IDD_KELMAR32_DIALOG, parent), m_bPingOK(0),
+    : CDialog(IDD_KELMAR32_DIALOG, parent),
+      m_bPingOK(0),
       m_hIcon(LoadIconResource(IDR_MAINFRAME)) {}
 
-IMPLEMENT_MESSAGE_MAP(
-    CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_PAINT),
-    OnQueryDragIconMessage<&CMonitorDlg::OnQueryDragIcon>(),
-    OnNotify<&CMonitorDlg::PingAll>(BN_CLICKED, IDC_PING),
-    OnNotify<&CMonitorDlg::OnAddAddress>(BN_CLICKED, IDC_ADD_ADDRESS),
-    OnNotify<&CMonitorDlg::OnDeleteAddress>(BN_CLICKED, IDC_DELETE_ADDRESS),
-    OnNotify<&CMonitorDlg::OnSelchangeHostList>(LBN_SELCHANGE, IDC_HOST_LIST),
-    OnTimerMessage<&CMonitorDlg::OnTimer>(),
-    OnNotify<&CMonitorDlg::OnScheduleCheck>(BN_CLICKED, IDC_SCHEDULE_CHECK),
-    OnDrawItemMessage<&CMonitorDlg::OnDrawItem>(),
-    OnNotify<&CMonitorDlg::OnWriteTo>(EN_KILLFOCUS, IDC_MAIL_TO),
-    OnNotify<&CMonitorDlg::OnWriteFrom>(EN_KILLFOCUS, IDC_MAIL_FROM),
-    OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_KILLFOCUS, IDC_SMTP_SERVER),
-    OnNotify<&CMonitorDlg::OnWriteSubject>(EN_KILLFOCUS, IDC_SUBJECT),
-    OnNotify<&CMonitorDlg::OnEmailCheck>(BN_CLICKED, IDC_EMAIL_CHECK),
-    OnNotify<&CMonitorDlg::OnWriteTimer>(EN_KILLFOCUS, IDC_MINUTES),
-    OnNotify<&CMonitorDlg::OnWriteTimer>(EN_CHANGE, IDC_MINUTES),
-    OnNotify<&CMonitorDlg::OnTestSend>(BN_CLICKED, IDC_TEST_SEND),
-    OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
-    OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
-    OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),
-    OnNotify<&CMonitorDlg::OnWriteSubject>(EN_CHANGE, IDC_SUBJECT))
+IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_PAINT),
+                      OnQueryDragIconMessage<&CMonitorDlg::OnQueryDragIcon>(),
+                      OnNotify<&CMonitorDlg::PingAll>(BN_CLICKED, IDC_PING),
+                      OnNotify<&CMonitorDlg::OnAddAddress>(BN_CLICKED, IDC_ADD_ADDRESS),
+                      OnNotify<&CMonitorDlg::OnDeleteAddress>(BN_CLICKED, IDC_DELETE_ADDRESS),
+                      OnNotify<&CMonitorDlg::OnSelchangeHostList>(LBN_SELCHANGE, IDC_HOST_LIST),
+                      OnTimerMessage<&CMonitorDlg::OnTimer>(),
+                      OnNotify<&CMonitorDlg::OnScheduleCheck>(BN_CLICKED, IDC_SCHEDULE_CHECK),
+                      OnDrawItemMessage<&CMonitorDlg::OnDrawItem>(),
+                      OnNotify<&CMonitorDlg::OnWriteTo>(EN_KILLFOCUS, IDC_MAIL_TO),
+                      OnNotify<&CMonitorDlg::OnWriteFrom>(EN_KILLFOCUS, IDC_MAIL_FROM),
+                      OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_KILLFOCUS, IDC_SMTP_SERVER),
+                      OnNotify<&CMonitorDlg::OnWriteSubject>(EN_KILLFOCUS, IDC_SUBJECT),
+                      OnNotify<&CMonitorDlg::OnEmailCheck>(BN_CLICKED, IDC_EMAIL_CHECK),
+                      OnNotify<&CMonitorDlg::OnWriteTimer>(EN_KILLFOCUS, IDC_MINUTES),
+                      OnNotify<&CMonitorDlg::OnWriteTimer>(EN_CHANGE, IDC_MINUTES),
+                      OnNotify<&CMonitorDlg::OnTestSend>(BN_CLICKED, IDC_TEST_SEND),
+                      OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
+                      OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
+                      OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),
+                      OnNotify<&CMonitorDlg::OnWriteSubject>(EN_CHANGE, IDC_SUBJECT))
 
 void CMonitorDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -94,19 +94,29 @@ void CMonitorDlg::LoadHostList() {
     for (const std::string& host : LoadHostEntries()) m_listHosts.AddString(host);
 }
 
-void CMonitorDlg::AppendHost(std::string text) { AppendHostEntry(text); }
+void CMonitorDlg::AppendHost(const std::string& text) {
+    AppendHostEntry(text);
+}
 
-void CMonitorDlg::OnWriteTo() { WriteFieldSetting(kKeyTo, m_editTo.GetWindowText()); }
+void CMonitorDlg::OnWriteTo() {
+    WriteFieldSetting(kKeyTo, m_editTo.GetWindowText());
+}
 
-void CMonitorDlg::OnWriteFrom() { WriteFieldSetting(kKeyFrom, m_editFrom.GetWindowText()); }
+void CMonitorDlg::OnWriteFrom() {
+    WriteFieldSetting(kKeyFrom, m_editFrom.GetWindowText());
+}
 
-void CMonitorDlg::OnWriteSmtp() { WriteFieldSetting(kKeySmtp, m_editServer.GetWindowText()); }
+void CMonitorDlg::OnWriteSmtp() {
+    WriteFieldSetting(kKeySmtp, m_editServer.GetWindowText());
+}
 
 void CMonitorDlg::OnWriteSubject() {
     WriteFieldSetting(kKeySubject, m_editSubject.GetWindowText());
 }
 
-void CMonitorDlg::OnWriteTimer() { WriteSetting(kKeyTimer, m_editMinutes.GetWindowText()); }
+void CMonitorDlg::OnWriteTimer() {
+    WriteSetting(kKeyTimer, m_editMinutes.GetWindowText());
+}
 
 void CMonitorDlg::OnPaint() {
     if (!IsIconic()) {
@@ -124,4 +134,6 @@ void CMonitorDlg::OnPaint() {
     dc.DrawIcon(x, y, m_hIcon);
 }
 
-HICON CMonitorDlg::OnQueryDragIcon() { return m_hIcon; }
+HICON CMonitorDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}

@@ -19,7 +19,7 @@ public:
 
     // The settings file's host list.
     void LoadHostList();
-    void AppendHost(std::string text);
+    void AppendHost(const std::string& text);
 
     // Probes one host, writing its lines to the results list; clears
     // m_bPingOK on any failure.
@@ -27,8 +27,9 @@ public:
     // Probes every host of the list in order into an emptied results list.
     void PingAll();
     // Mails the results list; 1 when the server accepted the message.
-    int SendLogMail(std::string server, std::string sender, std::string recipient,
-                    std::string subject, int quiet, CProgressCtrl* progress);
+    int SendLogMail(const std::string& server, const std::string& sender,
+                    const std::string& recipient, const std::string& subject, int quiet,
+                    CProgressCtrl* progress);
 
     // The schedule timer's callback: hands the tick to the window.
     static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);

@@ -16,8 +16,10 @@ constexpr std::size_t kLineBufferSize = 256;
 
 void CMonitorDlg::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
     if (lpDrawItemStruct == nullptr) return;
-    if (static_cast<UINT>(nIDCtl) == IDC_RESULT_HEADER) DrawHeaderItem(*lpDrawItemStruct);
-    else if (nIDCtl == IDC_RESULT_LIST) DrawResultLine(*lpDrawItemStruct);
+    if (static_cast<UINT>(nIDCtl) == IDC_RESULT_HEADER)
+        DrawHeaderItem(*lpDrawItemStruct);
+    else if (nIDCtl == IDC_RESULT_LIST)
+        DrawResultLine(*lpDrawItemStruct);
 }
 
 void CMonitorDlg::DrawHeaderItem(const DRAWITEMSTRUCT& dis) {

@@ -50,12 +50,14 @@ void CMonitorDlg::PingAll() {
 std::vector<std::string> CMonitorDlg::ResultLines() const {
     std::vector<std::string> lines;
     const int count = m_listResults.GetCount();
+    lines.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (int i = 0; i < count; ++i) lines.push_back(m_listResults.GetText(i));
     return lines;
 }
 
-int CMonitorDlg::SendLogMail(std::string server, std::string sender, std::string recipient,
-                             std::string subject, int quiet, CProgressCtrl* progress) {
+int CMonitorDlg::SendLogMail(const std::string& server, const std::string& sender,
+                             const std::string& recipient, const std::string& subject, int quiet,
+                             CProgressCtrl* progress) {
     CProgressCtrl& bar = progress ? *progress : m_progress;
     return ::SendLogMail(server, sender, recipient, subject, quiet, bar,
                          [this] { return ResultLines(); });

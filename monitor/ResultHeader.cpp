@@ -8,7 +8,9 @@ CResultHeader g_wndResultHeader;
 
 CResultHeader::CResultHeader() : m_item(), m_tm(), m_colour(RGB(207, 207, 207)), m_nReserved(0) {}
 
-CResultHeader::~CResultHeader() { m_nReserved = 0; }
+CResultHeader::~CResultHeader() {
+    m_nReserved = 0;
+}
 
 void CResultHeader::CreateAbove(CWnd* parent, CListBox* list, UINT id) {
     CClientDC dc(list);

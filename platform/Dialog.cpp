@@ -24,6 +24,19 @@ namespace {
 
 bool g_dialogKeys = true;
 
+// Edit fields report the loss of focus as EN_KILLFOCUS.
+class FocusWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut)
+            NotifyParent(static_cast<QWidget*>(watched), EN_KILLFOCUS);
+        return false;
+    }
+};
+
 // The Qt side of a dialog: keyboard and close box go through the dialog
 // manager's rules, painting through WM_PAINT.
 class DialogWidget : public QDialog {
@@ -36,9 +49,14 @@ protected:
         if (!CDialog::DialogKeysEnabled()) return;
         switch (event->key()) {
             case Qt::Key_Return:
-            case Qt::Key_Enter: m_owner->HandleEnterKey(); return;
-            case Qt::Key_Escape: m_owner->HandleEscapeKey(); return;
-            default: event->ignore();
+            case Qt::Key_Enter:
+                m_owner->HandleEnterKey();
+                return;
+            case Qt::Key_Escape:
+                m_owner->HandleEscapeKey();
+                return;
+            default:
+                event->ignore();
         }
     }
     void closeEvent(QCloseEvent* event) override {
@@ -55,21 +73,12 @@ protected:
     // QDialog's own Escape path must not end the dialog behind our back.
     void reject() override {}
 
+public:
+    QObject* FocusWatcherObject() { return &m_focusWatcher; }
+
 private:
     CDialog* m_owner;
-};
-
-// Edit fields report the loss of focus as EN_KILLFOCUS.
-class FocusWatcher : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut)
-            NotifyParent(static_cast<QWidget*>(watched), EN_KILLFOCUS);
-        return false;
-    }
+    FocusWatcher m_focusWatcher;
 };
 
 // The platform's check box takes a click anywhere in its rectangle, not only
@@ -114,13 +123,16 @@ Qt::FocusPolicy FocusFor(const DialogItemTemplate& item, bool focusable) {
     return item.style & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8 ? utf8 : ""); }
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8 ? utf8 : "");
+}
 
 QWidget* CreateButton(const DialogItemTemplate& item, QWidget* parent) {
     switch (item.style & BS_TYPEMASK) {
         case BS_AUTOCHECKBOX: {
             auto* box = new CheckBoxWidget(Text(item.text), parent);
-            QObject::connect(box, &QCheckBox::clicked, box, [box] { NotifyParent(box, BN_CLICKED); });
+            QObject::connect(box, &QCheckBox::clicked, box,
+                             [box] { NotifyParent(box, BN_CLICKED); });
             return box;
         }
         case BS_GROUPBOX: {
@@ -200,13 +212,17 @@ QWidget* CreateListBox(const DialogItemTemplate& item, QWidget* parent, CDialog*
             CDC dc(req.painter, list->font());
             UINT state = req.selected ? ODS_SELECTED : 0;
             if (req.focused) state |= ODS_FOCUS;
-            DRAWITEMSTRUCT dis{ODT_LISTBOX, id, static_cast<UINT>(req.item),
-                               req.item < 0 ? ODA_FOCUS : ODA_DRAWENTIRE, state,
-                               nullptr, &dc,
-                               RECT{req.rect.left(), req.rect.top(),
-                                    req.rect.left() + req.rect.width(),
-                                    req.rect.top() + req.rect.height()},
-                               0};
+            DRAWITEMSTRUCT dis{
+                ODT_LISTBOX,
+                id,
+                static_cast<UINT>(req.item),
+                req.item < 0 ? ODA_FOCUS : ODA_DRAWENTIRE,
+                state,
+                nullptr,
+                &dc,
+                RECT{req.rect.left(), req.rect.top(), req.rect.left() + req.rect.width(),
+                     req.rect.top() + req.rect.height()},
+                0};
             dialog->SendMessage(WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
         };
     }
@@ -230,14 +246,20 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_pParentWnd(parent), m_templateId(templateId) {}
 
-CDialog::~CDialog() { DestroyDialogWindow(); }
+CDialog::~CDialog() {
+    DestroyDialogWindow();
+}
 
 IMPLEMENT_MESSAGE_MAP(CDialog, CWnd, OnNotify<&CDialog::OnOK>(BN_CLICKED, IDOK),
                       OnNotify<&CDialog::OnCancel>(BN_CLICKED, IDCANCEL))
 
-void CDialog::SetDialogKeysEnabled(bool enabled) { g_dialogKeys = enabled; }
+void CDialog::SetDialogKeysEnabled(bool enabled) {
+    g_dialogKeys = enabled;
+}
 
-bool CDialog::DialogKeysEnabled() { return g_dialogKeys; }
+bool CDialog::DialogKeysEnabled() {
+    return g_dialogKeys;
+}
 
 INT_PTR CDialog::DoModal() {
     CreateWindowFromTemplate();
@@ -256,7 +278,9 @@ void CDialog::CreateForTesting() {
     m_dialog->show();
 }
 
-void CDialog::DestroyForTesting() { DestroyDialogWindow(); }
+void CDialog::DestroyForTesting() {
+    DestroyDialogWindow();
+}
 
 BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
@@ -268,7 +292,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::OnClose() {
     if (GetControlWidget(IDCANCEL) != nullptr && !IsButtonEnabled(IDCANCEL)) return;
@@ -307,7 +333,9 @@ void CDialog::SetIcon(HICON icon, BOOL) {
     if (m_dialog && icon) m_dialog->setWindowIcon(*static_cast<const QIcon*>(icon));
 }
 
-BOOL CDialog::IsIconic() const { return m_dialog && m_dialog->isMinimized() ? TRUE : FALSE; }
+BOOL CDialog::IsIconic() const {
+    return m_dialog && m_dialog->isMinimized() ? TRUE : FALSE;
+}
 
 bool CDialog::IsButtonEnabled(int id) const {
     const QWidget* w = GetControlWidget(id);
@@ -354,7 +382,7 @@ void CDialog::CreateWindowFromTemplate() {
     m_dialog->setFixedSize(size.size());
     Attach(m_dialog, -1);
     LinkWindow(m_dialog, this);
-    auto* focusWatcher = new FocusWatcher(m_dialog);
+    QObject* focusWatcher = static_cast<DialogWidget*>(m_dialog)->FocusWatcherObject();
     for (const DialogItemTemplate& item : tmpl->items) {
         QWidget* w = nullptr;
         bool focusable = true;
@@ -363,17 +391,23 @@ void CDialog::CreateWindowFromTemplate() {
                 w = CreateButton(item, m_dialog);
                 focusable = (item.style & BS_TYPEMASK) != BS_GROUPBOX;
                 break;
-            case ControlClass::Edit: w = CreateEdit(item, m_dialog, focusWatcher); break;
+            case ControlClass::Edit:
+                w = CreateEdit(item, m_dialog, focusWatcher);
+                break;
             case ControlClass::Static:
                 w = CreateStatic(item, m_dialog);
                 focusable = false;
                 break;
-            case ControlClass::ListBox: w = CreateListBox(item, m_dialog, this); break;
+            case ControlClass::ListBox:
+                w = CreateListBox(item, m_dialog, this);
+                break;
             case ControlClass::ProgressBar:
                 w = CreateProgressBar(m_dialog);
                 focusable = false;
                 break;
-            case ControlClass::IPAddress: w = new IPAddressWidget(m_dialog); break;
+            case ControlClass::IPAddress:
+                w = new IPAddressWidget(m_dialog);
+                break;
         }
         w->setGeometry(DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy));
         w->setFocusPolicy(FocusFor(item, focusable));

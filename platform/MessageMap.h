@@ -54,8 +54,10 @@ LRESULT CallTimer(CWnd* self, WPARAM wParam, LPARAM) {
 
 template <auto pfn>
 LRESULT CallDrawItem(CWnd* self, WPARAM wParam, LPARAM lParam) {
-    (static_cast<Owner<pfn>*>(self)->*pfn)(static_cast<int>(wParam),
-                                           reinterpret_cast<tagDRAWITEMSTRUCT*>(lParam));
+    // The message carries the record's address in its integer parameter.
+    auto* record =
+        reinterpret_cast<tagDRAWITEMSTRUCT*>(lParam);  // NOLINT(performance-no-int-to-ptr)
+    (static_cast<Owner<pfn>*>(self)->*pfn)(static_cast<int>(wParam), record);
     return TRUE;
 }
 
@@ -90,19 +92,21 @@ constexpr MessageMapEntry OnQueryDragIconMessage() {
 }
 
 // Declares a class's table (inside the class).
-#define DECLARE_MESSAGE_MAP()                            \
-public:                                                  \
-    static const MessageMap* GetThisMessageMap();        \
-    const MessageMap* GetMessageMap() const override;    \
-                                                         \
+#define DECLARE_MESSAGE_MAP()                         \
+public:                                               \
+    static const MessageMap* GetThisMessageMap();     \
+    const MessageMap* GetMessageMap() const override; \
+                                                      \
 private:
 
 // Defines a class's table: IMPLEMENT_MESSAGE_MAP(CMyDlg, CDialog, entries...)
-#define IMPLEMENT_MESSAGE_MAP(theClass, baseClass, ...)                                    \
-    const MessageMap* theClass::GetThisMessageMap() {                                     \
-        static const MessageMapEntry entries[] = {__VA_ARGS__};                           \
-        static const MessageMap map{&baseClass::GetThisMessageMap, entries,               \
-                                    sizeof entries / sizeof entries[0]};                  \
-        return &map;                                                                      \
-    }                                                                                     \
-    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }
+#define IMPLEMENT_MESSAGE_MAP(theClass, baseClass, ...)                     \
+    const MessageMap* theClass::GetThisMessageMap() {                       \
+        static const MessageMapEntry entries[] = {__VA_ARGS__};             \
+        static const MessageMap map{&baseClass::GetThisMessageMap, entries, \
+                                    sizeof entries / sizeof entries[0]};    \
+        return &map;                                                        \
+    }                                                                       \
+    const MessageMap* theClass::GetMessageMap() const {                     \
+        return GetThisMessageMap();                                         \
+    }
