@@ -133,15 +133,20 @@ BOOL CSocket::Connect(const std::string& hostAddress, UINT nHostPort) {
     return AwaitConnected(m_hSocket);
 }
 
-int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
+bool CSocket::CanTransfer(const void* lpBuf, int nBufLen) const {
     if (!IsOpen()) {
         WSASetLastError(WSAENOTSOCK);
-        return SOCKET_ERROR;
+        return false;
     }
     if (lpBuf == nullptr || nBufLen < 0) {
         WSASetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
+        return false;
     }
+    return true;
+}
+
+int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
+    if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
     const char* bytes = static_cast<const char*>(lpBuf);
     int sent = 0;
     // The limit runs from the last progress: a slow reader is not a dead one.
@@ -164,14 +169,7 @@ int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
 }
 
 int CSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
-    if (!IsOpen()) {
-        WSASetLastError(WSAENOTSOCK);
-        return SOCKET_ERROR;
-    }
-    if (lpBuf == nullptr || nBufLen < 0) {
-        WSASetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
     const Clock::time_point deadline = DeadlineFromNow();
     for (;;) {
         if (!WaitReady(m_hSocket, POLLIN, deadline)) return SOCKET_ERROR;

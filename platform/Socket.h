@@ -48,4 +48,8 @@ public:
     static void SetWaitLimitForTesting(int milliseconds);
 
     SOCKET m_hSocket = INVALID_SOCKET;
+
+private:
+    // False, with the error recorded, when no transfer can start.
+    bool CanTransfer(const void* lpBuf, int nBufLen) const;
 };
