@@ -29,7 +29,9 @@ bool HasTypedText(const QLineEdit* field) {
 
 }  // namespace
 
-IPAddressWidget::IPAddressWidget(QWidget* parent) : QWidget(parent) {
+IPAddressWidget::IPAddressWidget(QWidget* parent) : QFrame(parent) {
+    // The platform draws the control with a sunken client edge.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(0);
@@ -76,7 +78,7 @@ void IPAddressWidget::Clear() {
 }
 
 bool IPAddressWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     for (size_t i = 0; i + 1 < m_fields.size(); ++i) {
         if (watched != m_fields[i]) continue;
@@ -89,5 +91,5 @@ bool IPAddressWidget::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (key->text() == QStringLiteral(".")) return true;
-    return QWidget::eventFilter(watched, event);
+    return QFrame::eventFilter(watched, event);
 }

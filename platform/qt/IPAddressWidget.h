@@ -3,12 +3,12 @@
 // over 255 can't be typed.
 #pragma once
 
-#include <QWidget>
+#include <QFrame>
 #include <array>
 
 class QLineEdit;
 
-class IPAddressWidget : public QWidget {
+class IPAddressWidget : public QFrame {
 public:
     explicit IPAddressWidget(QWidget* parent);
 
