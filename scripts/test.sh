@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds kelmar with its tests and runs every test, then
-# runs them again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# runs them again in a build with AddressSanitizer (leak checks included) and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -15,5 +16,5 @@ run_suite() {
 echo "=== tests"
 run_suite "$top/build/test"
 echo "=== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build/asan" -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=OFF
