@@ -12,6 +12,7 @@
 #include "schedule/ScheduleRules.h"
 #include "settings/SettingsFile.h"
 #include "tests/address/SweepTestSupport.h"
+#include "tests/support/LocalTime.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
@@ -262,16 +263,7 @@ class HostListTickTest : public HostListTest {
 protected:
     void SetUp() override {
         HostListTest::SetUp();
-        SetLocalTimeForTesting([] {
-            std::tm t{};
-            t.tm_year = 2024 - 1900;
-            t.tm_mon = 4;
-            t.tm_mday = 6;
-            t.tm_hour = 7;
-            t.tm_min = 8;
-            t.tm_sec = 9;
-            return t;
-        });
+        SetLocalTimeForTesting([] { return LocalTime(2024, 5, 6, 7, 8, 9); });
     }
     void TearDown() override {
         SetLocalTimeForTesting(nullptr);

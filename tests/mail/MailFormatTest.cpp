@@ -9,21 +9,9 @@
 #include "QuotedPrintableDecoder.h"
 #include "mail/SmtpSocket.h"
 #include "platform/Cp932.h"
+#include "tests/support/LocalTime.h"
 
 namespace {
-
-std::tm LocalTime(int year, int month, int day, int hour, int minute, int second,
-                  long offsetSeconds) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_gmtoff = offsetSeconds;
-    return t;
-}
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
     std::vector<std::string> lines;

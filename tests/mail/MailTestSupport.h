@@ -16,6 +16,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProgressBar.h"
+#include "tests/support/LocalTime.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 class RecordingProgressBar : public IProgressBar {
@@ -45,15 +46,7 @@ private:
 
 // 2001-03-05 09:07:02 at UTC+9.
 inline std::tm FixedLocalTime() {
-    std::tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 3 - 1;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2;
-    t.tm_gmtoff = 9L * 3600;
-    return t;
+    return LocalTime(2001, 3, 5, 9, 7, 2, 9L * 3600);
 }
 
 // A TCP socket bound to 127.0.0.1 on an ephemeral port, listening when

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/LocalTime.h"
 
 namespace {
 
@@ -62,15 +63,7 @@ std::string HeaderField(const std::string& message, const std::string& name) {
 }  // namespace
 
 std::tm ScheduleClockTime(int secondsLater) {
-    std::tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2 + secondsLater;
-    t.tm_isdst = 0;
-    return t;
+    return LocalTime(2001, 3, 5, 9, 7, 2 + secondsLater);
 }
 
 std::string SettingsFile(const std::vector<std::string>& lines) {
