@@ -237,6 +237,45 @@ QWidget* CreateProgressBar(QWidget* parent) {
     return bar;
 }
 
+bool IsGroupBox(const DialogItemTemplate& item) {
+    return item.cls == ControlClass::Button && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The control of a template item, with its focus policy; statics, group
+// boxes and progress bars never take the focus.
+QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, CDialog* dialog,
+                       QObject* focusWatcher) {
+    QWidget* w = nullptr;
+    bool focusable = true;
+    switch (item.cls) {
+        case ControlClass::Button:
+            w = CreateButton(item, parent);
+            focusable = !IsGroupBox(item);
+            break;
+        case ControlClass::Edit:
+            w = CreateEdit(item, parent, focusWatcher);
+            break;
+        case ControlClass::Static:
+            w = CreateStatic(item, parent);
+            focusable = false;
+            break;
+        case ControlClass::ListBox:
+            w = CreateListBox(item, parent, dialog);
+            break;
+        case ControlClass::ProgressBar:
+            w = CreateProgressBar(parent);
+            focusable = false;
+            break;
+        case ControlClass::IPAddress:
+            w = new IPAddressWidget(parent);
+            break;
+    }
+    w->setFocusPolicy(FocusFor(item, focusable));
+    // A frame only: the controls it frames stay on top.
+    if (IsGroupBox(item)) w->lower();
+    return w;
+}
+
 }  // namespace
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
@@ -297,6 +336,10 @@ void CDialog::OnCancel() {
 }
 
 void CDialog::OnClose() {
+    RaiseCancel();
+}
+
+void CDialog::RaiseCancel() {
     if (GetControlWidget(IDCANCEL) != nullptr && !IsButtonEnabled(IDCANCEL)) return;
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
@@ -358,8 +401,7 @@ void CDialog::HandleEnterKey() {
 }
 
 void CDialog::HandleEscapeKey() {
-    if (GetControlWidget(IDCANCEL) != nullptr && !IsButtonEnabled(IDCANCEL)) return;
-    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    RaiseCancel();
 }
 
 void CDialog::CreateWindowFromTemplate() {
@@ -384,36 +426,9 @@ void CDialog::CreateWindowFromTemplate() {
     LinkWindow(m_dialog, this);
     QObject* focusWatcher = static_cast<DialogWidget*>(m_dialog)->FocusWatcherObject();
     for (const DialogItemTemplate& item : tmpl->items) {
-        QWidget* w = nullptr;
-        bool focusable = true;
-        switch (item.cls) {
-            case ControlClass::Button:
-                w = CreateButton(item, m_dialog);
-                focusable = (item.style & BS_TYPEMASK) != BS_GROUPBOX;
-                break;
-            case ControlClass::Edit:
-                w = CreateEdit(item, m_dialog, focusWatcher);
-                break;
-            case ControlClass::Static:
-                w = CreateStatic(item, m_dialog);
-                focusable = false;
-                break;
-            case ControlClass::ListBox:
-                w = CreateListBox(item, m_dialog, this);
-                break;
-            case ControlClass::ProgressBar:
-                w = CreateProgressBar(m_dialog);
-                focusable = false;
-                break;
-            case ControlClass::IPAddress:
-                w = new IPAddressWidget(m_dialog);
-                break;
-        }
+        QWidget* w = CreateControl(item, m_dialog, this, focusWatcher);
         w->setGeometry(DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy));
-        w->setFocusPolicy(FocusFor(item, focusable));
         if (item.style & WS_DISABLED) w->setEnabled(false);
-        if (item.cls == ControlClass::Button && (item.style & BS_TYPEMASK) == BS_GROUPBOX)
-            w->lower();
         LinkControl(w, this, item.id);
         if (item.id != -1) m_controls[item.id] = w;
     }

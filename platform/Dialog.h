@@ -69,6 +69,8 @@ private:
     void CreateWindowFromTemplate();
     void DestroyDialogWindow();
     void SetInitialFocus();
+    // IDCANCEL, unless the Cancel button is there and disabled.
+    void RaiseCancel();
     bool IsButtonEnabled(int id) const;
 
     UINT m_templateId;
@@ -78,4 +80,3 @@ private:
     bool m_ended = false;
     int m_endCode = 0;
 };
-
