@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "ping/HostProbe.h"
-#include "platform/MessageBox.h"
-#include "platform/MessagePump.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/MessagePump.h"
 #include "res/Resource.h"
 
 namespace {

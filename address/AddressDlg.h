@@ -5,13 +5,13 @@
 #include <string>
 
 #include "ping/EchoSender.h"
-#include "platform/Button.h"
-#include "platform/Dialog.h"
-#include "platform/Edit.h"
-#include "platform/IPAddressCtrl.h"
-#include "platform/ListBox.h"
-#include "platform/ProgressCtrl.h"
-#include "platform/Static.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/IPAddressCtrl.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/Static.h"
 
 class CAddressDlg : public CDialog {
 public:

@@ -1,8 +1,8 @@
 #include "app/MonitorApp.h"
 
 #include "monitor/MonitorDlg.h"
-#include "platform/DialogTemplate.h"
-#include "platform/MessageBox.h"
+#include "platform/base/DialogTemplate.h"
+#include "platform/base/MessageBox.h"
 #include "res/Resource.h"
 
 CMonitorApp::CMonitorApp() : CWinApp(nullptr) {}

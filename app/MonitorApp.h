@@ -2,7 +2,7 @@
 // window modally; the program ends when the window closes.
 #pragma once
 
-#include "platform/WinApp.h"
+#include "platform/ui/WinApp.h"
 
 class CMonitorApp : public CWinApp {
 public:

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "address/AddressDlg.h"
-#include "platform/WinApp.h"
+#include "platform/ui/WinApp.h"
 #include "res/Resource.h"
 #include "tests/support/FakeSocketLayer.h"
 

@@ -8,7 +8,7 @@
 
 #include "mail/MailFormat.h"
 #include "mail/QuotedPrintable.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

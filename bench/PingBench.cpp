@@ -13,8 +13,8 @@
 
 #include "ping/EchoReply.h"
 #include "ping/HostProbe.h"
-#include "platform/PosixSocketLayer.h"
-#include "platform/Resolve.h"
+#include "platform/net/PosixSocketLayer.h"
+#include "platform/base/Resolve.h"
 
 extern char** environ;
 

@@ -3,7 +3,5 @@
 # fping. The real parts need the test hosts (tests/net): run it inside their
 # namespace, e.g.
 #   ip netns exec <namespace> env KELMAR_TEST_HOSTS=1 build/bench/address_bench
-if(TARGET kelmar_test_support)
-    add_executable(address_bench ${CMAKE_CURRENT_LIST_DIR}/AddressSweepBench.cpp)
-    target_link_libraries(address_bench PRIVATE address kelmar_test_support benchmark::benchmark)
-endif()
+add_executable(address_bench ${CMAKE_CURRENT_LIST_DIR}/AddressSweepBench.cpp)
+target_link_libraries(address_bench PRIVATE address kelmar_test_support Qt6::Widgets benchmark::benchmark)

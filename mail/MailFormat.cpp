@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "mail/QuotedPrintable.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

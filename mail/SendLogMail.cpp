@@ -2,10 +2,10 @@
 
 #include "mail/MailFormat.h"
 #include "mail/SmtpSocket.h"
-#include "platform/Clock.h"
-#include "platform/Cp932.h"
-#include "platform/MessageBox.h"
-#include "platform/WinsockError.h"
+#include "platform/base/Clock.h"
+#include "platform/text/Cp932.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/WinsockError.h"
 
 namespace {
 

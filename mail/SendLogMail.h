@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ProgressBar.h"
-#include "platform/WinTypes.h"
+#include "platform/base/ProgressBar.h"
+#include "platform/base/WinTypes.h"
 
 // Delivers the report through the server's port 25 and returns 1 when the
 // server accepted the message, else 0. The bar runs 0..8 and is left at 0

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Socket.h"
+#include "platform/tcp/Socket.h"
 
 // The SMTP reply test: the reply's first three characters equal the code. A
 // reply shorter than that fails; nothing after them is looked at.

@@ -1,9 +1,7 @@
 #include "monitor/MonitorDlg.h"
 
-#include <strings.h>
-
 #include "monitor/ResultHeader.h"
-#include "platform/WinApp.h"
+#include "platform/ui/WinApp.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
 
@@ -86,7 +84,7 @@ void CMonitorDlg::LoadFieldSettings() {
     m_editServer.SetWindowText(ReadSetting(kKeySmtp, ""));
     m_editSubject.SetWindowText(ReadSetting(kKeySubject, ""));
     // Ticking from the program raises no click: nothing is validated or written.
-    if (strcasecmp(ReadSetting(kKeyEmailSwitch, "").c_str(), "1") == 0) m_checkEmail.SetCheck(1);
+    if (ReadSetting(kKeyEmailSwitch, "") == "1") m_checkEmail.SetCheck(1);
 }
 
 void CMonitorDlg::LoadHostList() {

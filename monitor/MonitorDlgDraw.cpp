@@ -5,7 +5,7 @@
 
 #include "monitor/MonitorDlg.h"
 #include "monitor/ResultHeader.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 #include "res/Resource.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "mail/SendLogMail.h"
 #include "monitor/MonitorDlg.h"
 #include "ping/HostProbe.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

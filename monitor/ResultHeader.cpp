@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/DialogTemplate.h"
+#include "platform/base/DialogTemplate.h"
 
 CResultHeader g_wndResultHeader;
 

@@ -3,9 +3,9 @@
 // width.
 #pragma once
 
-#include "platform/Dc.h"
-#include "platform/HeaderCtrl.h"
-#include "platform/ListBox.h"
+#include "platform/ui/Dc.h"
+#include "platform/ui/HeaderCtrl.h"
+#include "platform/ui/ListBox.h"
 
 class CResultHeader : public CHeaderCtrl {
 public:

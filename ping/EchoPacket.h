@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 // 45 bytes, packed, every multi-byte field least significant byte first.
 // The reserved byte at offset 8 puts the tick count at the unaligned offset 9.

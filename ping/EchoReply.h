@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 // What answers a request: an echo reply from the destination carrying the
 // request's sequence and, unless the kernel owns it, its identifier.

@@ -1,6 +1,6 @@
 #include "ping/EchoSender.h"
 
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 
 int CEchoSender::SendEcho(ISocketLayer& layer, SOCKET s, const SocketAddress& destination) {
     const WORD identifier = LOWORD(m_nIdentifier++);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ping/EchoPacket.h"
-#include "platform/SocketLayer.h"
+#include "platform/net/SocketLayer.h"
 
 class CEchoSender {
 public:

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ping/ProbeLines.h"
-#include "platform/Clock.h"
-#include "platform/WinsockError.h"
+#include "platform/base/Clock.h"
+#include "platform/base/WinsockError.h"
 
 namespace {
 

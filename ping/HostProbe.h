@@ -18,7 +18,7 @@
 #include "ping/EchoReply.h"
 #include "ping/EchoSender.h"
 #include "ping/ProbeSink.h"
-#include "platform/SocketLayer.h"
+#include "platform/net/SocketLayer.h"
 
 struct ProbeSettings {
     int nEchoes;            // requests sent at most

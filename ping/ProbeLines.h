@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 inline constexpr std::size_t kLineLimit = 255;      // a results line
 inline constexpr std::size_t kShortTextLimit = 79;  // the not-found text, an error line

@@ -1,6 +1,6 @@
 // The system's resources: dialog templates 102 and 129, icon 128 and the
 // string table, in the templates' Japanese texts.
-#include "platform/DialogTemplate.h"
+#include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Atoi.h"
+#include "platform/base/Atoi.h"
 
 UINT ScheduleTimerPeriod(const std::string& minutesText) {
     const int minutes = Atoi(minutesText);

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 // The schedule timer's identifier on the monitor window.
 inline constexpr UINT kScheduleTimerId = 1114112;  // 0x110000

@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/Atoi.h"
-#include "platform/IniText.h"
-#include "platform/Profile.h"
+#include "platform/base/Atoi.h"
+#include "platform/text/IniText.h"
+#include "platform/text/Profile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "platform/qt/IPAddressWidget.h"
+#include "platform/ui/qt/IPAddressWidget.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
 #include "tests/address/SweepTestSupport.h"

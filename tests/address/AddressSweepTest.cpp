@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/WinsockError.h"
+#include "platform/base/WinsockError.h"
 #include "settings/SettingsFile.h"
 #include "tests/address/SweepTestSupport.h"
 #include "tests/uisupport/UiTestSupport.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "platform/qt/IPAddressWidget.h"
+#include "platform/ui/qt/IPAddressWidget.h"
 #include "settings/SettingsFile.h"
 #include "tests/address/SweepTestSupport.h"
 #include "tests/uisupport/UiTestSupport.h"

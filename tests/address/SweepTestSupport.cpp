@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "platform/qt/IPAddressWidget.h"
-#include "platform/qt/ListBoxWidget.h"
+#include "platform/ui/qt/IPAddressWidget.h"
+#include "platform/ui/qt/ListBoxWidget.h"
 
 std::vector<std::string> TestAddressDlg::Found() const {
     std::vector<std::string> items;

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/MonitorApp.h"
-#include "platform/SocketInit.h"
+#include "platform/base/SocketInit.h"
 #include "settings/SettingsFile.h"
 #include "tests/uisupport/UiTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "ping/ProbeLines.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "res/Resource.h"
 #include "schedule/ScheduleRules.h"
 #include "settings/SettingsFile.h"

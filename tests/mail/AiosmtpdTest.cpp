@@ -19,8 +19,8 @@
 
 #include "MailTestSupport.h"
 #include "mail/SendLogMail.h"
-#include "platform/Atoi.h"
-#include "platform/Clock.h"
+#include "platform/base/Atoi.h"
+#include "platform/base/Clock.h"
 
 extern char** environ;
 

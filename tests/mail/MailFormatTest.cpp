@@ -8,7 +8,7 @@
 
 #include "QuotedPrintableDecoder.h"
 #include "mail/SmtpSocket.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 #include "tests/support/LocalTime.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
-#include "platform/ProgressBar.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/ProgressBar.h"
 #include "tests/support/LocalTime.h"
 #include "tests/support/MessageBoxRecorder.h"
 

@@ -12,9 +12,9 @@
 #include "MailTestSupport.h"
 #include "ScriptedSmtpServer.h"
 #include "mail/SendLogMail.h"
-#include "platform/Clock.h"
-#include "platform/Cp932.h"
-#include "platform/Socket.h"
+#include "platform/base/Clock.h"
+#include "platform/text/Cp932.h"
+#include "platform/tcp/Socket.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // CSocket against loopback peers made by the test itself.
-#include "platform/Socket.h"
+#include "platform/tcp/Socket.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "MailTestSupport.h"
-#include "platform/BlockingWait.h"
-#include "platform/WinsockError.h"
+#include "platform/base/BlockingWait.h"
+#include "platform/base/WinsockError.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <QTest>
 
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 #include "settings/SettingsFile.h"
 #include "tests/uisupport/UiTestSupport.h"
 

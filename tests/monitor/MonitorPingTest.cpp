@@ -11,9 +11,9 @@
 #include <QTest>
 #include <map>
 
-#include "platform/Cp932.h"
-#include "platform/WinsockError.h"
-#include "platform/qt/ListBoxWidget.h"
+#include "platform/text/Cp932.h"
+#include "platform/base/WinsockError.h"
+#include "platform/ui/qt/ListBoxWidget.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/FakeSocketLayer.h"
 #include "tests/uisupport/UiTestSupport.h"

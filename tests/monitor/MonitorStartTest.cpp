@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 #include "schedule/ScheduleRules.h"
 #include "settings/SettingsFile.h"
 #include "tests/uisupport/UiTestSupport.h"

@@ -17,9 +17,9 @@
 #include <QTest>
 
 #include "monitor/ResultHeader.h"
-#include "platform/qt/HeaderWidget.h"
-#include "platform/qt/ListBoxWidget.h"
-#include "platform/qt/WindowLayer.h"
+#include "platform/ui/qt/HeaderWidget.h"
+#include "platform/ui/qt/ListBoxWidget.h"
+#include "platform/ui/qt/WindowLayer.h"
 #include "settings/SettingsFile.h"
 #include "tests/uisupport/UiTestSupport.h"
 

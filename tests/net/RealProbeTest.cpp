@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ping/HostProbe.h"
-#include "platform/PosixSocketLayer.h"
+#include "platform/net/PosixSocketLayer.h"
 #include "tests/net/TestHosts.h"
 #include "tests/support/RecordingProbeSink.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ping/EchoSender.h"
-#include "platform/WinsockError.h"
+#include "platform/base/WinsockError.h"
 #include "tests/support/FakeSocketLayer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ping/HostProbe.h"
-#include "platform/WinsockError.h"
+#include "platform/base/WinsockError.h"
 #include "tests/support/FakeSocketLayer.h"
 #include "tests/support/RecordingProbeSink.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ping/ProbeLines.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 #include "tests/support/IcmpDatagrams.h"
 
 namespace {

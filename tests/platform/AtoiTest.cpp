@@ -1,5 +1,5 @@
 // Decimal conversion as atoi reads it, with overflow clamped instead of undefined.
-#include "platform/Atoi.h"
+#include "platform/base/Atoi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Code page 932 at the boundaries: both directions, the replacement of what
 // cannot be converted, and cutting to a byte count on character boundaries.
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/Dc.h"
-#include "platform/qt/WindowLayer.h"
+#include "platform/ui/Dc.h"
+#include "platform/ui/qt/WindowLayer.h"
 
 namespace {
 

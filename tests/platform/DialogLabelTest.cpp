@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "platform/qt/WindowLayer.h"
+#include "platform/ui/qt/WindowLayer.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "platform/qt/WindowLayer.h"
+#include "platform/ui/qt/WindowLayer.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

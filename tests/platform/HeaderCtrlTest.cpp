@@ -7,9 +7,9 @@
 
 #include <QTest>
 
-#include "platform/DialogTemplate.h"
-#include "platform/HeaderCtrl.h"
-#include "platform/qt/HeaderWidget.h"
+#include "platform/base/DialogTemplate.h"
+#include "platform/ui/HeaderCtrl.h"
+#include "platform/ui/qt/HeaderWidget.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The INI line reader and edits over CP932 text: decoding before '[', ']' and
 // '=' are looked for, first-line-wins reads, and byte-exact edits.
-#include "platform/IniText.h"
+#include "platform/text/IniText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // follows deletions and insertions.
 #include <gtest/gtest.h>
 
-#include "platform/ListBox.h"
+#include "platform/ui/ListBox.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

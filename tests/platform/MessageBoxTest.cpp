@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 

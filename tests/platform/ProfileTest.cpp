@@ -1,7 +1,7 @@
 // The profile functions on real files: cutting to the buffer, creation,
 // byte-exact rewrites, atomic replacement, and files that are not what they
 // should be (missing, unwritable, not regular, over-long, binary).
-#include "platform/Profile.h"
+#include "platform/text/Profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "platform/ProfileFile.h"
+#include "platform/text/ProfileFile.h"
 #include "tests/platform/ProfileTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QProgressBar>
 
-#include "platform/ProgressCtrl.h"
+#include "platform/ui/ProgressCtrl.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/BlockingWait.h"
-#include "platform/MessageBox.h"
-#include "platform/Wnd.h"
+#include "platform/base/BlockingWait.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Wnd.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

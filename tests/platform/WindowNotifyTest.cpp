@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "platform/Button.h"
-#include "platform/Edit.h"
-#include "platform/ListBox.h"
-#include "platform/Static.h"
-#include "platform/qt/ListBoxWidget.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/Static.h"
+#include "platform/ui/qt/ListBoxWidget.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {

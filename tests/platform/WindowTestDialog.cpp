@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/DialogTemplate.h"
+#include "platform/base/DialogTemplate.h"
 
 namespace {
 

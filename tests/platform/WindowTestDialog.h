@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dialog.h"
+#include "platform/ui/Dialog.h"
 
 // Templates registered by RegisterWindowTestTemplates(). Each holds the
 // controls its name says, in this order:

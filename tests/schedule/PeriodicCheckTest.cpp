@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "mail/SendLogMail.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/schedule/ScheduleTestSupport.h"
 
 namespace {

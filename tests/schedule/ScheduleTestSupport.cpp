@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "mail/SendLogMail.h"
-#include "platform/Clock.h"
-#include "platform/Cp932.h"
+#include "platform/base/Clock.h"
+#include "platform/text/Cp932.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/LocalTime.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ping/EchoPacket.h"
-#include "platform/Clock.h"
-#include "platform/WinsockError.h"
+#include "platform/base/Clock.h"
+#include "platform/base/WinsockError.h"
 
 namespace {
 

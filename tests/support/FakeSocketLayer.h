@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SocketLayer.h"
+#include "platform/net/SocketLayer.h"
 #include "tests/support/IcmpDatagrams.h"
 
 enum class FakeCall { kSocket, kSendTo, kSelect, kRecvFrom, kCloseSocket, kResolve };

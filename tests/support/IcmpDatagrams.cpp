@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ping/EchoPacket.h"
-#include "platform/Resolve.h"
+#include "platform/base/Resolve.h"
 
 namespace {
 constexpr std::size_t kHeader = 20;

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "platform/WinApp.h"
+#include "platform/ui/WinApp.h"
 #include "res/Resource.h"
 
 int main(int argc, char** argv) {

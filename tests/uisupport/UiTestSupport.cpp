@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/qt/ListBoxWidget.h"
+#include "platform/ui/qt/ListBoxWidget.h"
 
 ScopedTempDir::ScopedTempDir() {
     char cwd[4096];

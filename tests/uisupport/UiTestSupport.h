@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "monitor/MonitorDlg.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 class QWidget;

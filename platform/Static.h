@@ -1,6 +1,0 @@
-// Static texts; a new text is painted at once, also while the thread is busy.
-#pragma once
-
-#include "platform/Wnd.h"
-
-class CStatic : public CWnd {};

@@ -1,0 +1,55 @@
+// The framework's blocking TCP socket over POSIX sockets (IPv4 only).
+//
+// Calls block the user-interface thread, but every wait goes through
+// WaitForSocket, so the windows repaint while nothing else runs. Each wait (to
+// connect, for data to arrive, for a send to drain) ends after the wait limit,
+// 60 s, as a failure with WSAETIMEDOUT. Failures are recorded in Winsock
+// numbers for WSAGetLastError.
+#pragma once
+
+#include <sys/socket.h>  // SOCK_STREAM for callers
+
+#include <string>
+
+#include "platform/base/WinTypes.h"
+
+class CSocket {
+public:
+    CSocket() = default;
+    virtual ~CSocket();
+    CSocket(const CSocket&) = delete;
+    CSocket& operator=(const CSocket&) = delete;
+
+    // Makes a socket of the type, bound to the local port and dotted local
+    // address (0 and none: any). FALSE on failure, the error recorded.
+    BOOL Create(UINT nSocketPort = 0, int nSocketType = SOCK_STREAM,
+                const char* lpszSocketAddress = nullptr);
+
+    // Connects to the host (a dotted address as it stands, any other text
+    // resolved, first address) at the port. FALSE on failure, on a name that
+    // does not resolve, or after the wait limit (WSAETIMEDOUT).
+    BOOL Connect(const std::string& hostAddress, UINT nHostPort);
+
+    // Sends all nBufLen bytes and returns nBufLen, or SOCKET_ERROR when the
+    // connection fails or no byte drains within the wait limit. Never raises
+    // SIGPIPE.
+    int Send(const void* lpBuf, int nBufLen, int nFlags = 0);
+
+    // Returns what has arrived, at most nBufLen bytes, 0 when the peer closed,
+    // SOCKET_ERROR on an error or when nothing arrives within the wait limit.
+    int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
+
+    // Closes the socket when one is open.
+    void Close();
+
+    bool IsOpen() const { return m_hSocket != INVALID_SOCKET; }
+
+    // Replaces the 60 s wait limit; 0 or less restores it.
+    static void SetWaitLimitForTesting(int milliseconds);
+
+    SOCKET m_hSocket = INVALID_SOCKET;
+
+private:
+    // False, with the error recorded, when no transfer can start.
+    bool CanTransfer(const void* lpBuf, int nBufLen) const;
+};

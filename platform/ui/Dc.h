@@ -1,0 +1,107 @@
+// Drawing for owner-drawn controls and painting: rectangles, solid brushes,
+// text metrics and a drawing context over a Qt painter.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/MessageMap.h"
+#include "platform/base/WinTypes.h"
+
+class QPainter;
+class QFont;
+class CWnd;
+
+struct RECT {
+    LONG left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct CRect : RECT {
+    CRect() = default;
+    CRect(LONG l, LONG t, LONG r, LONG b) : RECT{l, t, r, b} {}
+    LONG Width() const { return right - left; }
+    LONG Height() const { return bottom - top; }
+};
+
+struct TEXTMETRIC {
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+};
+
+class CBrush {
+public:
+    CBrush() = default;
+    explicit CBrush(COLORREF colour) : m_colour(colour), m_created(true) {}
+    BOOL CreateSolidBrush(COLORREF colour);
+    BOOL DeleteObject();
+    COLORREF GetColour() const { return m_colour; }
+    bool IsCreated() const { return m_created; }
+
+private:
+    COLORREF m_colour = 0;
+    bool m_created = false;
+};
+
+class CDC;
+using HDC = CDC*;
+
+// A drawing context. Text is drawn in the context's font with its text
+// colour on its background colour (opaque, as the platform's default mode).
+class CDC {
+public:
+    CDC(QPainter* painter, const QFont& font);
+    ~CDC();
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+
+    static CDC* FromHandle(HDC hdc) { return hdc; }
+    HDC GetSafeHdc() { return this; }
+
+    COLORREF SetBkColor(COLORREF colour);
+    COLORREF GetBkColor() const { return m_bk; }
+    COLORREF SetTextColor(COLORREF colour);
+    COLORREF GetTextColor() const { return m_text; }
+    void FillRect(const RECT* rect, CBrush* brush);
+    BOOL TextOut(int x, int y, const std::string& text);
+    BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+    BOOL DrawIcon(int x, int y, HICON icon);
+
+protected:
+    QPainter* m_painter;  // none: a context for metrics only
+    QFont* m_font;
+    COLORREF m_bk = RGB(255, 255, 255);
+    COLORREF m_text = RGB(0, 0, 0);
+};
+
+// A context on a window outside painting, for metrics only. Like the
+// platform's, it holds the default (system) font, not the window's.
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* wnd);
+};
+
+// The context of the paint request a window is answering (WM_PAINT).
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* wnd);
+};
+
+inline constexpr UINT ODT_LISTBOX = 2;
+inline constexpr UINT ODT_HEADER = 100;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
+
+typedef struct tagDRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;  // (UINT)-1: no item
+    UINT itemAction;
+    UINT itemState;
+    CWnd* hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    std::uintptr_t itemData;
+} DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;

@@ -1,0 +1,36 @@
+#include "platform/ui/ProgressCtrl.h"
+
+#include <QProgressBar>
+#include <algorithm>
+
+namespace {
+void Show(QWidget* widget, int lower, int upper, int pos) {
+    auto* bar = qobject_cast<QProgressBar*>(widget);
+    if (bar == nullptr) return;
+    bar->setRange(lower, std::max(lower, upper));
+    bar->setValue(pos);
+    // Painted now: a busy handler moves the bar without a message loop.
+    if (bar->isVisible()) bar->repaint();
+}
+}  // namespace
+
+void CProgressCtrl::SetRange(WORD lower, WORD upper) {
+    m_lower = lower;
+    m_upper = upper;
+    m_pos = std::clamp(m_pos, m_lower, std::max(m_lower, m_upper));
+    Show(m_widget, m_lower, m_upper, m_pos);
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const {
+    lower = m_lower;
+    upper = m_upper;
+}
+
+int CProgressCtrl::SetPos(int pos) {
+    const int previous = m_pos;
+    m_pos = std::clamp(pos, m_lower, std::max(m_lower, m_upper));
+    Show(m_widget, m_lower, m_upper, m_pos);
+    return previous;
+}
+
+int CProgressCtrl::GetPos() const { return m_pos; }

@@ -1,0 +1,40 @@
+// The application object and the program's start.
+#pragma once
+
+#include "platform/base/SocketInit.h"
+#include "platform/ui/Wnd.h"
+
+class CWinApp {
+public:
+    explicit CWinApp(const char* appName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // Start-up; returning FALSE ends the program without a message loop.
+    virtual BOOL InitInstance();
+    void Enable3dControls() {}
+    void AfxEnableControlContainer() {}
+
+    CWnd* m_pMainWnd = nullptr;
+};
+
+CWinApp* AfxGetApp();
+
+// Icon resources (registered by res/) as icon handles, loaded once.
+HICON LoadIconResource(UINT id);
+
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+int GetSystemMetrics(int index);
+CWnd* AfxGetMainWnd();
+
+// Sets up the window layer on an existing QApplication: the dialog font,
+// the message box presenter and the repaint hook of blocking waits.
+void InitWindowLayer();
+
+// Runs the application object's start-up inside a QApplication; the
+// program's main calls it.
+int AfxWinMain(int argc, char** argv);
