@@ -17,6 +17,12 @@ inline constexpr std::string_view kKeyFrom = "FROM";
 inline constexpr std::string_view kKeySmtp = "SMTP";
 inline constexpr std::string_view kKeySubject = "SUBJECT";
 inline constexpr std::string_view kKeyEmailSwitch = "EMAILSW";
+// The mail settings of our own advanced dialog; missing keys keep the plain
+// dialogue to port 25.
+inline constexpr std::string_view kKeySmtpPort = "SMTPPORT";
+inline constexpr std::string_view kKeySmtpSecurity = "SMTPSECURITY";
+inline constexpr std::string_view kKeySmtpUser = "SMTPUSER";
+inline constexpr std::string_view kKeySmtpCaFile = "SMTPCAFILE";
 
 // Every read goes through a buffer of this many bytes, terminating zero included.
 inline constexpr std::size_t kSettingBufferSize = 256;
