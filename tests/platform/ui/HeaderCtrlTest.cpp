@@ -10,7 +10,7 @@
 #include "platform/base/DialogTemplate.h"
 #include "platform/ui/HeaderCtrl.h"
 #include "platform/ui/qt/HeaderWidget.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 

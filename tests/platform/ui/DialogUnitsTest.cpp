@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "platform/ui/qt/WindowLayer.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QProgressBar>
 
 #include "platform/ui/ProgressCtrl.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 

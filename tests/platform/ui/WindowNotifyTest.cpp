@@ -15,7 +15,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/qt/ListBoxWidget.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 
