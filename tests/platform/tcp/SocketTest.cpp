@@ -11,202 +11,202 @@
 #include <thread>
 #include <vector>
 
-include "tests/support/LoopbackPort.h"
 #include "platform/base/BlockingWait.h"
 #include "platform/base/WinsockError.h"
+#include "tests/support/LoopbackPort.h"
 
-    namespace {
+namespace {
 
-    constexpr int kWaitLimitMs = 200;
+constexpr int kWaitLimitMs = 200;
 
-    // A listening socket on 127.0.0.1 and an ephemeral port.
-    class Listener : public LoopbackPort {
-    public:
-        explicit Listener(int backlog = 4) : LoopbackPort(backlog) {}
+// A listening socket on 127.0.0.1 and an ephemeral port.
+class Listener : public LoopbackPort {
+public:
+    explicit Listener(int backlog = 4) : LoopbackPort(backlog) {}
 
-        // The next connection, or -1 when none comes within a second.
-        int Accept() {
-            pollfd p{fd(), POLLIN, 0};
-            if (poll(&p, 1, 1000) != 1) return -1;
-            return accept4(fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        }
-    };
+    // The next connection, or -1 when none comes within a second.
+    int Accept() {
+        pollfd p{fd(), POLLIN, 0};
+        if (poll(&p, 1, 1000) != 1) return -1;
+        return accept4(fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    }
+};
 
-    class SocketTest : public ::testing::Test {
-    protected:
-        void SetUp() override { CSocket::SetWaitLimitForTesting(kWaitLimitMs); }
-        void TearDown() override {
-            CSocket::SetWaitLimitForTesting(0);
-            SetBlockingWaitHook(nullptr);
-            if (peer_ >= 0) close(peer_);
-        }
-
-        // Connects sock_ to the listener and accepts the peer side.
-        void ConnectPair(const std::string& host = "127.0.0.1") {
-            ASSERT_TRUE(sock_.Create());
-            ASSERT_TRUE(sock_.Connect(host, listener_.port())) << WSAGetLastError();
-            peer_ = listener_.Accept();
-            ASSERT_GE(peer_, 0);
-        }
-
-        void ResetPeer() {
-            const linger abort{1, 0};
-            setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            close(peer_);
-            peer_ = -1;
-        }
-
-        Listener listener_;
-        CSocket sock_;
-        int peer_ = -1;
-    };
-
-    TEST_F(SocketTest, ConnectsToANameThroughTheResolver) {
-        ConnectPair("localhost");
+class SocketTest : public ::testing::Test {
+protected:
+    void SetUp() override { CSocket::SetWaitLimitForTesting(kWaitLimitMs); }
+    void TearDown() override {
+        CSocket::SetWaitLimitForTesting(0);
+        SetBlockingWaitHook(nullptr);
+        if (peer_ >= 0) close(peer_);
     }
 
-    TEST_F(SocketTest, RefusedConnectRecords10061) {
-        const LoopbackPort bound(-1);
+    // Connects sock_ to the listener and accepts the peer side.
+    void ConnectPair(const std::string& host = "127.0.0.1") {
         ASSERT_TRUE(sock_.Create());
-        EXPECT_FALSE(sock_.Connect("127.0.0.1", bound.port()));
-        EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+        ASSERT_TRUE(sock_.Connect(host, listener_.port())) << WSAGetLastError();
+        peer_ = listener_.Accept();
+        ASSERT_GE(peer_, 0);
     }
 
-    TEST_F(SocketTest, NameThatCannotResolveRecords11001) {
-        ASSERT_TRUE(sock_.Create());
-        EXPECT_FALSE(sock_.Connect("", listener_.port()));
-        EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
-    }
-
-    // A full accept queue drops the handshake, so the connect waits for its bound.
-    TEST_F(SocketTest, ConnectEndsAtTheWaitLimitWith10060) {
-        Listener full(0);
-        std::array<CSocket, 4> fillers;
-        bool timedOut = false;
-        for (CSocket& filler : fillers) {
-            ASSERT_TRUE(filler.Create());
-            if (!filler.Connect("127.0.0.1", full.port())) {
-                EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
-                timedOut = true;
-                break;
-            }
-        }
-        if (!timedOut) GTEST_SKIP() << "this kernel completes handshakes beyond the accept queue";
-    }
-
-    TEST_F(SocketTest, ReceiveReturnsWhatHasArrivedUpToTheCount) {
-        ConnectPair();
-        ASSERT_EQ(write(peer_, "hello world", 11), 11);
-        char buf[64] = {};
-        ASSERT_EQ(sock_.Receive(buf, 5), 5);
-        EXPECT_EQ(std::string(buf, 5), "hello");
-        ASSERT_EQ(sock_.Receive(buf, sizeof buf), 6);
-        EXPECT_EQ(std::string(buf, 6), " world");
-    }
-
-    TEST_F(SocketTest, ReceiveReturnsZeroWhenThePeerCloses) {
-        ConnectPair();
+    void ResetPeer() {
+        const linger abort{1, 0};
+        setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         close(peer_);
         peer_ = -1;
-        char buf[8];
-        EXPECT_EQ(sock_.Receive(buf, sizeof buf), 0);
     }
 
-    TEST_F(SocketTest, ReceiveFromASilentPeerEndsAtTheWaitLimitWith10060) {
-        ConnectPair();
-        char buf[8];
-        EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
-    }
+    Listener listener_;
+    CSocket sock_;
+    int peer_ = -1;
+};
 
-    TEST_F(SocketTest, ReceiveAfterAResetRecords10054) {
-        ConnectPair();
-        ResetPeer();
-        char buf[8];
-        EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
-    }
+TEST_F(SocketTest, ConnectsToANameThroughTheResolver) {
+    ConnectPair("localhost");
+}
 
-    TEST_F(SocketTest, WaitsLetTheWindowLayerRepaint) {
-        static int calls;
-        static bool insideWait;
-        calls = 0;
-        insideWait = true;
-        SetBlockingWaitHook([] {
-            ++calls;
-            insideWait = insideWait && InBlockingWait();
-        });
-        ConnectPair();
-        char buf[8];
-        EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
-        EXPECT_GT(calls, 0);
-        EXPECT_TRUE(insideWait);
-    }
+TEST_F(SocketTest, RefusedConnectRecords10061) {
+    const LoopbackPort bound(-1);
+    ASSERT_TRUE(sock_.Create());
+    EXPECT_FALSE(sock_.Connect("127.0.0.1", bound.port()));
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+}
 
-    TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
-        ConnectPair();
-        std::string data(std::size_t{16} << 20, '\0');
-        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
-        std::string got;
-        std::thread reader([&] {
-            char buf[65536];
-            for (ssize_t n; got.size() < data.size() && (n = read(peer_, buf, sizeof buf)) > 0;) {
-                got.append(buf, static_cast<std::size_t>(n));
-            }
-        });
-        CSocket::SetWaitLimitForTesting(10000);  // a busy machine may read slowly
-        EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())),
-                  static_cast<int>(data.size()));
-        sock_.Close();  // the reader ends at the end of the stream, also after a failed send
-        reader.join();
-        EXPECT_TRUE(got == data);
-    }
+TEST_F(SocketTest, NameThatCannotResolveRecords11001) {
+    ASSERT_TRUE(sock_.Create());
+    EXPECT_FALSE(sock_.Connect("", listener_.port()));
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+}
 
-    TEST_F(SocketTest, SendToAPeerThatNeverReadsEndsAtTheWaitLimitWith10060) {
-        ConnectPair();
-        const std::string data(std::size_t{64} << 20, 'x');
-        EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
-    }
-
-    // Without MSG_NOSIGNAL the second send would raise SIGPIPE and end the process.
-    TEST_F(SocketTest, SendToAResetPeerFailsWithoutASignal) {
-        ConnectPair();
-        ResetPeer();
-        char buf[8];
-        sock_.Receive(buf, sizeof buf);  // takes the reset in
-        int result = 0;
-        for (int i = 0; i < 3 && result != SOCKET_ERROR; ++i) result = sock_.Send("QUIT\r\n", 6);
-        EXPECT_EQ(result, SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
-    }
-
-    TEST_F(SocketTest, DestructionClosesTheConnection) {
-        {
-            CSocket scoped;
-            ASSERT_TRUE(scoped.Create());
-            ASSERT_TRUE(scoped.Connect("127.0.0.1", listener_.port()));
-            peer_ = listener_.Accept();
-            ASSERT_GE(peer_, 0);
+// A full accept queue drops the handshake, so the connect waits for its bound.
+TEST_F(SocketTest, ConnectEndsAtTheWaitLimitWith10060) {
+    Listener full(0);
+    std::array<CSocket, 4> fillers;
+    bool timedOut = false;
+    for (CSocket& filler : fillers) {
+        ASSERT_TRUE(filler.Create());
+        if (!filler.Connect("127.0.0.1", full.port())) {
+            EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+            timedOut = true;
+            break;
         }
-        char buf[8];
-        EXPECT_EQ(read(peer_, buf, sizeof buf), 0);
     }
+    if (!timedOut) GTEST_SKIP() << "this kernel completes handshakes beyond the accept queue";
+}
 
-    TEST_F(SocketTest, MisuseIsRefusedWithAnError) {
-        char buf[8];
-        EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
-        EXPECT_EQ(sock_.Send("x", 1), SOCKET_ERROR);
-        EXPECT_FALSE(sock_.Connect("127.0.0.1", listener_.port()));
-        EXPECT_FALSE(sock_.Create(0, SOCK_STREAM, "not an address"));
-        EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
-        EXPECT_FALSE(sock_.Create(70000));
-        ASSERT_TRUE(sock_.Create(0, SOCK_STREAM, "127.0.0.1"));
-        EXPECT_FALSE(sock_.Create());  // already open
-        EXPECT_FALSE(sock_.Connect("127.0.0.1", 70000));
-        EXPECT_EQ(sock_.Receive(nullptr, 8), SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+TEST_F(SocketTest, ReceiveReturnsWhatHasArrivedUpToTheCount) {
+    ConnectPair();
+    ASSERT_EQ(write(peer_, "hello world", 11), 11);
+    char buf[64] = {};
+    ASSERT_EQ(sock_.Receive(buf, 5), 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    ASSERT_EQ(sock_.Receive(buf, sizeof buf), 6);
+    EXPECT_EQ(std::string(buf, 6), " world");
+}
+
+TEST_F(SocketTest, ReceiveReturnsZeroWhenThePeerCloses) {
+    ConnectPair();
+    close(peer_);
+    peer_ = -1;
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), 0);
+}
+
+TEST_F(SocketTest, ReceiveFromASilentPeerEndsAtTheWaitLimitWith10060) {
+    ConnectPair();
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+}
+
+TEST_F(SocketTest, ReceiveAfterAResetRecords10054) {
+    ConnectPair();
+    ResetPeer();
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+TEST_F(SocketTest, WaitsLetTheWindowLayerRepaint) {
+    static int calls;
+    static bool insideWait;
+    calls = 0;
+    insideWait = true;
+    SetBlockingWaitHook([] {
+        ++calls;
+        insideWait = insideWait && InBlockingWait();
+    });
+    ConnectPair();
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(insideWait);
+}
+
+TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
+    ConnectPair();
+    std::string data(std::size_t{16} << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; got.size() < data.size() && (n = read(peer_, buf, sizeof buf)) > 0;) {
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    CSocket::SetWaitLimitForTesting(10000);  // a busy machine may read slowly
+    EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())),
+              static_cast<int>(data.size()));
+    sock_.Close();  // the reader ends at the end of the stream, also after a failed send
+    reader.join();
+    EXPECT_TRUE(got == data);
+}
+
+TEST_F(SocketTest, SendToAPeerThatNeverReadsEndsAtTheWaitLimitWith10060) {
+    ConnectPair();
+    const std::string data(std::size_t{64} << 20, 'x');
+    EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+}
+
+// Without MSG_NOSIGNAL the second send would raise SIGPIPE and end the process.
+TEST_F(SocketTest, SendToAResetPeerFailsWithoutASignal) {
+    ConnectPair();
+    ResetPeer();
+    char buf[8];
+    sock_.Receive(buf, sizeof buf);  // takes the reset in
+    int result = 0;
+    for (int i = 0; i < 3 && result != SOCKET_ERROR; ++i) result = sock_.Send("QUIT\r\n", 6);
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+TEST_F(SocketTest, DestructionClosesTheConnection) {
+    {
+        CSocket scoped;
+        ASSERT_TRUE(scoped.Create());
+        ASSERT_TRUE(scoped.Connect("127.0.0.1", listener_.port()));
+        peer_ = listener_.Accept();
+        ASSERT_GE(peer_, 0);
     }
+    char buf[8];
+    EXPECT_EQ(read(peer_, buf, sizeof buf), 0);
+}
+
+TEST_F(SocketTest, MisuseIsRefusedWithAnError) {
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_EQ(sock_.Send("x", 1), SOCKET_ERROR);
+    EXPECT_FALSE(sock_.Connect("127.0.0.1", listener_.port()));
+    EXPECT_FALSE(sock_.Create(0, SOCK_STREAM, "not an address"));
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    EXPECT_FALSE(sock_.Create(70000));
+    ASSERT_TRUE(sock_.Create(0, SOCK_STREAM, "127.0.0.1"));
+    EXPECT_FALSE(sock_.Create());  // already open
+    EXPECT_FALSE(sock_.Connect("127.0.0.1", 70000));
+    EXPECT_EQ(sock_.Receive(nullptr, 8), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+}
 
 }  // namespace
