@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,13 +15,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MailTestSupport.h"
 #include "mail/SendLogMail.h"
 #include "platform/base/Atoi.h"
 #include "platform/base/Clock.h"
+#include "tests/support/ScopedSeam.h"
 
 extern char** environ;
 
@@ -57,6 +58,7 @@ public:
                         const_cast<char*>(script.c_str()), const_cast<char*>(dir.c_str()), nullptr};
         if (posix_spawn(&pid_, kPython, &actions, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        if (pid_ > 0) pidfd_ = pidfd_open(pid_, 0);
         close(out[1]);
         stdout_ = out[0];
     }
@@ -64,6 +66,7 @@ public:
         if (pid_ > 0 && Wait(std::chrono::seconds(0)) < -1) kill(pid_, SIGKILL);
         Wait(std::chrono::seconds(5));
         if (stdout_ >= 0) close(stdout_);
+        if (pidfd_ >= 0) close(pidfd_);
     }
 
     // The port printed on the first line, or 0 when the process ends first.
@@ -87,23 +90,22 @@ public:
     int Wait(std::chrono::seconds bound) {
         if (pid_ <= 0) return -1;
         if (exited_) return status_;
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        do {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return status_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return -2;
+        // The process descriptor turns readable when the process ends.
+        pollfd p{pidfd_, POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
+        if (poll(&p, 1, static_cast<int>(ms)) != 1) return -2;
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status_;
     }
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return pid_ > 0 && pidfd_ >= 0; }
 
 private:
     pid_t pid_ = -1;
+    int pidfd_ = -1;
     int stdout_ = -1;
     bool exited_ = false;
     int status_ = -1;
@@ -144,12 +146,10 @@ TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
     };
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
-    SetLocalTimeForTesting(FixedLocalTime);
-    SetSmtpPortForTesting(port);
+    const ScopedSeam localTime(SetLocalTimeForTesting, FixedLocalTime);
+    const ScopedSeam smtpPort(SetSmtpPortForTesting, port);
     const int result = SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp",
                                    "テスト送信", 0, bar, [&lines] { return lines; });
-    SetSmtpPortForTesting(0);
-    SetLocalTimeForTesting(nullptr);
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bar.GetPos(), 0);
