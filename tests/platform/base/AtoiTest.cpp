@@ -9,6 +9,7 @@
 namespace {
 
 struct AtoiCase {
+    const char* name;
     const char* text;
     int expected;
 };
@@ -21,16 +22,23 @@ TEST_P(AtoiTest, ReadsLeadingDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AtoiTest,
-    ::testing::Values(AtoiCase{"0", 0}, AtoiCase{"42", 42}, AtoiCase{"007", 7}, AtoiCase{"", 0},
-                      AtoiCase{"abc", 0}, AtoiCase{"-", 0}, AtoiCase{"+", 0}, AtoiCase{"12abc", 12},
-                      AtoiCase{" \t\n\v\f\r3", 3}, AtoiCase{"+5", 5}, AtoiCase{"-5", -5},
-                      AtoiCase{"- 5", 0}, AtoiCase{"--5", 0}, AtoiCase{"5 6", 5},
-                      AtoiCase{"1e3", 1}, AtoiCase{"\xEF\xBC\x91", 0},
-                      AtoiCase{"2147483647", INT_MAX}, AtoiCase{"2147483648", INT_MAX},
-                      AtoiCase{"99999999999999999999999", INT_MAX},
-                      AtoiCase{"-2147483648", INT_MIN}, AtoiCase{"-2147483649", INT_MIN},
-                      AtoiCase{"-99999999999999999999999", INT_MIN},
-                      AtoiCase{"00000000000000000000012", 12}));
+    ::testing::Values(AtoiCase{"Zero", "0", 0}, AtoiCase{"Plain", "42", 42},
+                      AtoiCase{"LeadingZeros", "007", 7}, AtoiCase{"Empty", "", 0},
+                      AtoiCase{"Letters", "abc", 0}, AtoiCase{"MinusAlone", "-", 0},
+                      AtoiCase{"PlusAlone", "+", 0}, AtoiCase{"DigitsThenLetters", "12abc", 12},
+                      AtoiCase{"LeadingWhitespace", " \t\n\v\f\r3", 3}, AtoiCase{"Plus", "+5", 5},
+                      AtoiCase{"Minus", "-5", -5}, AtoiCase{"MinusThenSpace", "- 5", 0},
+                      AtoiCase{"DoubleMinus", "--5", 0}, AtoiCase{"StopsAtSpace", "5 6", 5},
+                      AtoiCase{"StopsAtExponent", "1e3", 1},
+                      AtoiCase{"FullWidthDigit", "\xEF\xBC\x91", 0},
+                      AtoiCase{"IntMax", "2147483647", INT_MAX},
+                      AtoiCase{"OverIntMaxClamps", "2147483648", INT_MAX},
+                      AtoiCase{"HugeClamps", "99999999999999999999999", INT_MAX},
+                      AtoiCase{"IntMin", "-2147483648", INT_MIN},
+                      AtoiCase{"UnderIntMinClamps", "-2147483649", INT_MIN},
+                      AtoiCase{"HugeNegativeClamps", "-99999999999999999999999", INT_MIN},
+                      AtoiCase{"LongLeadingZeros", "00000000000000000000012", 12}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Atoi, StopsAtEndOfViewNotAtNul) {
     const std::string text = "123456";
