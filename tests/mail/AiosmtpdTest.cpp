@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "mail/SendLogMail.h"
 #include "platform/base/Atoi.h"
 #include "platform/base/Clock.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/ScopedSeam.h"
 
 extern char** environ;
@@ -58,7 +58,6 @@ public:
                         const_cast<char*>(script.c_str()), const_cast<char*>(dir.c_str()), nullptr};
         if (posix_spawn(&pid_, kPython, &actions, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        if (pid_ > 0) pidfd_ = pidfd_open(pid_, 0);
         close(out[1]);
         stdout_ = out[0];
     }
@@ -66,7 +65,6 @@ public:
         if (pid_ > 0 && Wait(std::chrono::seconds(0)) < -1) kill(pid_, SIGKILL);
         Wait(std::chrono::seconds(5));
         if (stdout_ >= 0) close(stdout_);
-        if (pidfd_ >= 0) close(pidfd_);
     }
 
     // The port printed on the first line, or 0 when the process ends first.
@@ -90,22 +88,18 @@ public:
     int Wait(std::chrono::seconds bound) {
         if (pid_ <= 0) return -1;
         if (exited_) return status_;
-        // The process descriptor turns readable when the process ends.
-        pollfd p{pidfd_, POLLIN, 0};
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
-        if (poll(&p, 1, static_cast<int>(ms)) != 1) return -2;
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        const int status = WaitForChild(pid_, static_cast<int>(ms));
+        if (status == kChildStillRunning) return -2;
         exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        status_ = status;
         return status_;
     }
 
-    bool started() const { return pid_ > 0 && pidfd_ >= 0; }
+    bool started() const { return pid_ > 0; }
 
 private:
     pid_t pid_ = -1;
-    int pidfd_ = -1;
     int stdout_ = -1;
     bool exited_ = false;
     int status_ = -1;
