@@ -142,8 +142,9 @@ TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
     MessageBoxRecorder boxes;
     const ScopedSeam localTime(SetLocalTimeForTesting, FixedLocalTime);
     const ScopedSeam smtpPort(SetSmtpPortForTesting, port);
-    const int result = SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp",
-                                   "テスト送信", 0, bar, [&lines] { return lines; });
+    const int result =
+        SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "テスト送信", 0, bar,
+                    [&lines] { return std::vector<std::string>(lines); });
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bar.GetPos(), 0);
