@@ -13,8 +13,8 @@
 
 #include "ping/EchoReply.h"
 #include "ping/HostProbe.h"
-#include "platform/net/PosixSocketLayer.h"
 #include "platform/base/Resolve.h"
+#include "platform/net/PosixSocketLayer.h"
 
 extern char** environ;
 
@@ -89,6 +89,7 @@ bool PingHost(CEchoSender& sender, const std::string& host, ISocketLayer& layer)
 // Runs a program quietly to its end; false unless it exits with 0.
 bool Run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t quiet;

@@ -10,6 +10,7 @@ function(kelmar_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES  # a case is named by its suite's name generator, never by a dump
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
                    TIMEOUT 600)

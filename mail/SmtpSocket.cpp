@@ -6,9 +6,9 @@
 
 #include "mail/MailFormat.h"
 #include "mail/QuotedPrintable.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinsockError.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

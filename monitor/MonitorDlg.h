@@ -1,5 +1,20 @@
 // The monitor window: the host list, the results list under its column
 // header, the ping run, the schedule and the e-mail notification settings.
+//
+// Where each part lives. The ping run and the periodic check are members of
+// this window, not of ping/ (the probe of one host) or schedule/ (the rules):
+//   MonitorDlg.cpp          message map, controls, start-up (OnInitDialog,
+//                           the host list and fields from the settings file),
+//                           the mail and minutes fields' writes (OnWrite*),
+//                           OnPaint, OnQueryDragIcon
+//   MonitorDlgPing.cpp      the ping button: PingAll, PingHost, and mailing
+//                           the results list (SendLogMail)
+//   MonitorDlgSchedule.cpp  the periodic check: OnScheduleCheck, TimerProc,
+//                           OnTimer; OnEmailCheck and OnTestSend
+//   MonitorDlgHosts.cpp     host list editing: OnAddAddress, OnDeleteAddress,
+//                           OnSelchangeHostList
+//   MonitorDlgDraw.cpp      owner drawing: OnDrawItem for the column header
+//                           and the results lines
 #pragma once
 
 #include <string>

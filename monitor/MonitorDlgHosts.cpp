@@ -2,8 +2,8 @@
 // host, and probe a host as soon as the operator selects it.
 #include "address/AddressDlg.h"
 #include "monitor/MonitorDlg.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/MessageBox.h"
+#include "platform/text/Cp932.h"
 #include "settings/SettingsFile.h"
 
 namespace {

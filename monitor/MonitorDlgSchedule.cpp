@@ -1,8 +1,8 @@
 // The periodic check, the e-mail switch and the test send.
 #include "monitor/MonitorDlg.h"
 #include "platform/base/Clock.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/MessageBox.h"
+#include "platform/text/Cp932.h"
 #include "schedule/MailFieldRules.h"
 #include "schedule/ScheduleRules.h"
 #include "settings/SettingsFile.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ping/EchoPacket.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/Resolve.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

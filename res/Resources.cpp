@@ -79,6 +79,8 @@ constexpr DialogTemplate kAddressDialog{
     0,
     kAddressItems};
 
+// One pixmap row a line, as drawn.
+// clang-format off
 // Icon 128: a monitor screen with a pulse line, 16 colours at most.
 const char* const kIcon32[] = {
     "32 32 7 1",
@@ -149,6 +151,7 @@ const char* const kIcon16[] = {
     "................",
     "................",
 };
+// clang-format on
 
 constexpr IconResource kMainIcon{IDR_MAINFRAME, kIcon32, kIcon16};
 

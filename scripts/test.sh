@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds kelmar with its tests and runs every test, then
-# runs them again in a build with AddressSanitizer (leak checks included) and
-# UndefinedBehaviorSanitizer.
+# Sets the machine up, lints every source, builds kelmar with its tests and
+# runs every test, then runs them again in a build with AddressSanitizer (leak
+# checks included) and UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
+
+echo "=== lint"
+bash "$top/scripts/lint.sh"
 
 run_suite() {
     local dir=$1

@@ -11,12 +11,15 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cstddef>
 
 #include "platform/ui/qt/IPAddressWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
 
 std::vector<std::string> TestAddressDlg::Found() const {
     std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(std::max(m_listFound.GetCount(), 0)));
     for (int i = 0; i < m_listFound.GetCount(); ++i) items.push_back(m_listFound.GetText(i));
     return items;
 }
@@ -104,6 +107,7 @@ void TypeIntoRange(CIPAddressCtrl& range, const std::string& text, int field) {
 std::vector<std::string> RangeFields(CIPAddressCtrl& range) {
     auto* fields = dynamic_cast<IPAddressWidget*>(range.GetWidget());
     std::vector<std::string> texts;
+    texts.reserve(4);
     for (int i = 0; i < 4; ++i) texts.push_back(fields->Field(i)->text().toStdString());
     return texts;
 }

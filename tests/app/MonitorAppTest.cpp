@@ -11,6 +11,7 @@
 #include "app/MonitorApp.h"
 #include "platform/base/SocketInit.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 class MonitorAppTest : public testing::Test {
 protected:
     void SetUp() override { ResetSettingsPathForTesting(); }
-    void TearDown() override { SetSocketInitFailureForTesting(false); }
 
     std::string Ini() const { return ReadFileBytes(dir.File("KELMAR32.INI")); }
     bool IniExists() const { return access(dir.File("KELMAR32.INI").c_str(), F_OK) == 0; }
@@ -32,7 +32,7 @@ TEST_F(MonitorAppTest, TitleIsTheProgramFileNameWithoutExtension) {
 }
 
 TEST_F(MonitorAppTest, SocketStartFailureShowsOneBoxAndOpensNoWindow) {
-    SetSocketInitFailureForTesting(true);
+    const ScopedSeam socketInitFails(SetSocketInitFailureForTesting, true);
     bool windowOpened = false;
     QTimer watch;  // would see a window that a modal run opened
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -58,7 +58,7 @@ TEST_F(MonitorAppTest, SocketStartFailureShowsOneBoxAndOpensNoWindow) {
 TEST_F(MonitorAppTest, SocketStartFailureLeavesAnExistingFileAsItIs) {
     const std::string stored = "[KELMAR32]\nTO=\nCOUNT=1\nKELMAR1=a\n";
     WriteFileBytes(dir.File("KELMAR32.INI"), stored);
-    SetSocketInitFailureForTesting(true);
+    const ScopedSeam socketInitFails(SetSocketInitFailureForTesting, true);
     CMonitorApp app;
     EXPECT_EQ(app.InitInstance(), FALSE);
     EXPECT_EQ(boxes.boxes.size(), 1U);

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <ctime>
+#include <functional>
 
 #include "ping/ProbeLines.h"
 #include "platform/base/Clock.h"
@@ -13,6 +15,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/address/SweepTestSupport.h"
 #include "tests/support/LocalTime.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
@@ -261,14 +264,9 @@ TEST_F(HostListTest, ArrowKeysProbeOncePerMove) {
 // and inside the question: each tick runs a whole check there.
 class HostListTickTest : public HostListTest {
 protected:
-    void SetUp() override {
-        HostListTest::SetUp();
-        SetLocalTimeForTesting([] { return LocalTime(2024, 5, 6, 7, 8, 9); });
-    }
-    void TearDown() override {
-        SetLocalTimeForTesting(nullptr);
-        HostListTest::TearDown();
-    }
+    const ScopedSeam<std::function<std::tm()>> localTime_{
+        SetLocalTimeForTesting, [] { return LocalTime(2024, 5, 6, 7, 8, 9); }};
+
     void SwitchScheduleOn() {
         ClickButton(dlg.m_checkSchedule);
         ASSERT_TRUE(FindTimerForTesting(&dlg, kScheduleTimerId, nullptr));

@@ -14,13 +14,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MailTestSupport.h"
 #include "mail/SendLogMail.h"
 #include "platform/base/Atoi.h"
 #include "platform/base/Clock.h"
+#include "tests/support/ChildWait.h"
+#include "tests/support/ScopedSeam.h"
 
 extern char** environ;
 
@@ -87,17 +88,12 @@ public:
     int Wait(std::chrono::seconds bound) {
         if (pid_ <= 0) return -1;
         if (exited_) return status_;
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        do {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return status_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return -2;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
+        const int status = WaitForChild(pid_, static_cast<int>(ms));
+        if (status == kChildStillRunning) return -2;
+        exited_ = true;
+        status_ = status;
+        return status_;
     }
 
     bool started() const { return pid_ > 0; }
@@ -144,12 +140,11 @@ TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
     };
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
-    SetLocalTimeForTesting(FixedLocalTime);
-    SetSmtpPortForTesting(port);
-    const int result = SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp",
-                                   "テスト送信", 0, bar, [&lines] { return lines; });
-    SetSmtpPortForTesting(0);
-    SetLocalTimeForTesting(nullptr);
+    const ScopedSeam localTime(SetLocalTimeForTesting, FixedLocalTime);
+    const ScopedSeam smtpPort(SetSmtpPortForTesting, port);
+    const int result =
+        SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "テスト送信", 0, bar,
+                    [&lines] { return std::vector<std::string>(lines); });
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bar.GetPos(), 0);

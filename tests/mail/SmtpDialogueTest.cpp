@@ -2,7 +2,9 @@
 // what goes out, what the operator is shown, where the bar stops.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -13,8 +15,9 @@
 #include "ScriptedSmtpServer.h"
 #include "mail/SendLogMail.h"
 #include "platform/base/Clock.h"
-#include "platform/text/Cp932.h"
 #include "platform/tcp/Socket.h"
+#include "platform/text/Cp932.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace {
 
@@ -99,18 +102,8 @@ struct MailFields {
 
 class SmtpDialogueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CSocket::SetWaitLimitForTesting(kWaitLimitMs);
-        SetLocalTimeForTesting(FixedLocalTime);
-    }
-    void TearDown() override {
-        CSocket::SetWaitLimitForTesting(0);
-        SetSmtpPortForTesting(0);
-        SetLocalTimeForTesting(nullptr);
-    }
-
     int Deliver(ScriptedSmtpServer& server, int quiet = 0, const MailFields& fields = {}) {
-        SetSmtpPortForTesting(server.port());
+        smtpPort_.Set(server.port());
         return SendLogMail(fields.server, fields.sender, fields.recipient, fields.subject, quiet,
                            bar_, [&] {
                                ++linesRead_;
@@ -118,6 +111,9 @@ protected:
                            });
     }
 
+    ScopedSeam<int> waitLimit_{CSocket::SetWaitLimitForTesting, kWaitLimitMs};
+    ScopedSeam<std::function<std::tm()>> localTime_{SetLocalTimeForTesting, FixedLocalTime};
+    ScopedSeam<UINT> smtpPort_{SetSmtpPortForTesting, 0};
     RecordingProgressBar bar_;
     MessageBoxRecorder boxes_;
     int linesRead_ = 0;
@@ -264,7 +260,7 @@ class FailingDialogueTest
 
 TEST_P(FailingDialogueTest, ShowsTheStepsMessageAndLeavesTheBarThere) {
     const auto& [step, kind, quiet] = GetParam();
-    if (kind.failure == Failure::kSilence) CSocket::SetWaitLimitForTesting(kSilenceWaitLimitMs);
+    if (kind.failure == Failure::kSilence) waitLimit_.Set(kSilenceWaitLimitMs);
     ScriptedSmtpServer server(ScriptFailingAt(step.step, FailureActions(kind.failure, step.step)));
 
     EXPECT_EQ(Deliver(server, quiet ? 1 : 0), 0);
@@ -400,7 +396,7 @@ class ConnectFailureTest : public SmtpDialogueTest,
 TEST_P(ConnectFailureTest, ShowsCouldNotConnectAndLeavesTheBarAtOne) {
     const auto& [failure, quiet] = GetParam();
     const LoopbackPort closed(-1);
-    SetSmtpPortForTesting(closed.port());
+    smtpPort_.Set(closed.port());
 
     EXPECT_EQ(SendLogMail(failure.server, "monitor@example.jp", "admin@example.jp", "件名",
                           quiet ? 1 : 0, bar_,

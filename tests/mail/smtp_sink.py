@@ -55,16 +55,30 @@ class Sink:
         return "250 2.0.0 Ok: stored"
 
 
+class Session(SMTP):
+    """A session that tells when its connection has gone: after QUIT's reply."""
+
+    def __init__(self, handler, closed, **kwargs):
+        super().__init__(handler, **kwargs)
+        self.closed = closed
+
+    def connection_lost(self, error):
+        super().connection_lost(error)
+        if not self.closed.done():
+            self.closed.set_result(True)
+
+
 async def main():
     loop = asyncio.get_running_loop()
     done = loop.create_future()
+    closed = loop.create_future()
     # A fixed host name: the default would look this machine's name up.
     server = await loop.create_server(
-        lambda: SMTP(Sink(done), hostname="localhost"), "127.0.0.1", 0)
+        lambda: Session(Sink(done), closed, hostname="localhost"), "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     try:
         await asyncio.wait_for(done, WAIT_SECONDS)
-        await asyncio.sleep(0.2)  # QUIT follows the stored message
+        await asyncio.wait_for(closed, WAIT_SECONDS)  # QUIT follows the stored message
     finally:
         server.close()
 

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <map>
 
-#include "platform/text/Cp932.h"
 #include "platform/base/WinsockError.h"
+#include "platform/text/Cp932.h"
 #include "platform/ui/qt/ListBoxWidget.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/FakeSocketLayer.h"

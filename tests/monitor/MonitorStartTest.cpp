@@ -149,6 +149,7 @@ TEST_F(MonitorStartTest, OverlongValueIsShownAsItsFirst255Bytes) {
 }
 
 struct SwitchCase {
+    const char* name;
     const char* line;  // nullptr: no EMAILSW line
     int check;
 };
@@ -170,15 +171,19 @@ TEST_P(EmailSwitchStartTest, OnlyOneTurnsTheSwitchOnAndNothingIsWritten) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, EmailSwitchStartTest,
-    testing::Values(SwitchCase{"EMAILSW=1", BST_CHECKED}, SwitchCase{"EMAILSW = 1 ", BST_CHECKED},
-                    SwitchCase{"emailsw=1", BST_CHECKED}, SwitchCase{"EMAILSW=0", BST_UNCHECKED},
-                    SwitchCase{"EMAILSW=", BST_UNCHECKED}, SwitchCase{"EMAILSW=yes", BST_UNCHECKED},
-                    SwitchCase{"EMAILSW=01", BST_UNCHECKED},
-                    SwitchCase{"EMAILSW=11", BST_UNCHECKED},
-                    SwitchCase{"EMAILSW=１", BST_UNCHECKED},
-                    SwitchCase{"EMAILSW=true", BST_UNCHECKED}, SwitchCase{nullptr, BST_UNCHECKED}));
+INSTANTIATE_TEST_SUITE_P(Values, EmailSwitchStartTest,
+                         testing::Values(SwitchCase{"One", "EMAILSW=1", BST_CHECKED},
+                                         SwitchCase{"OneWithSpaces", "EMAILSW = 1 ", BST_CHECKED},
+                                         SwitchCase{"LowerCaseKey", "emailsw=1", BST_CHECKED},
+                                         SwitchCase{"Zero", "EMAILSW=0", BST_UNCHECKED},
+                                         SwitchCase{"Empty", "EMAILSW=", BST_UNCHECKED},
+                                         SwitchCase{"Yes", "EMAILSW=yes", BST_UNCHECKED},
+                                         SwitchCase{"LeadingZero", "EMAILSW=01", BST_UNCHECKED},
+                                         SwitchCase{"Eleven", "EMAILSW=11", BST_UNCHECKED},
+                                         SwitchCase{"FullWidthOne", "EMAILSW=１", BST_UNCHECKED},
+                                         SwitchCase{"True", "EMAILSW=true", BST_UNCHECKED},
+                                         SwitchCase{"NoLine", nullptr, BST_UNCHECKED}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FieldCase {
     const char* key;

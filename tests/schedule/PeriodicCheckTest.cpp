@@ -42,8 +42,7 @@ TEST_F(PeriodicCheckTest, FailedRunWithEmailOffMarksTheStampAndSendsNothing) {
 // it; the stamp tells when the run ended.
 TEST_F(PeriodicCheckTest, StampIsTakenAfterTheRun) {
     const DWORD start = net.Now();
-    SetLocalTimeForTesting(
-        [&] { return ScheduleClockTime(static_cast<int>((net.Now() - start) / 1000)); });
+    localTime.Set([&] { return ScheduleClockTime(static_cast<int>((net.Now() - start) / 1000)); });
     Start(kSilentHostList);
     Tick();
 
@@ -84,7 +83,7 @@ TEST_F(PeriodicCheckTest, AnyTimerMessageRunsOneCheck) {
 
 TEST_F(PeriodicCheckTest, FailedRunWithEmailOnMailsTheResultsList) {
     ScriptedSmtpServer server(AcceptingScript());
-    SetSmtpPortForTesting(server.port());
+    smtpPort.Set(server.port());
     Start(With(With(kSilentHostList, kMailFields), {"EMAILSW=1"}));
     PaintedTextRecorder status(dlg.m_staticStatus);
     Tick();
@@ -105,7 +104,7 @@ TEST_F(PeriodicCheckTest, FailedRunWithEmailOnMailsTheResultsList) {
 
 TEST_F(PeriodicCheckTest, EmptyRecipientIsStillHandedToTheDeliveryWhichReports) {
     ScriptedSmtpServer server(ScriptRejectingRcpt("550 5.1.1 no recipient\r\n"));
-    SetSmtpPortForTesting(server.port());
+    smtpPort.Set(server.port());
     Start(With(kSilentHostList, {"FROM=kelmar@example.jp", "SMTP=127.0.0.1", "EMAILSW=1"}));
     std::string statusInBox;
     boxes.onBox = [&](const MessageBoxRequest&) {
@@ -126,7 +125,7 @@ TEST_F(PeriodicCheckTest, EmptyRecipientIsStillHandedToTheDeliveryWhichReports) 
 // whole check inside the box; the waiting check then ends with its own stamp.
 TEST_F(PeriodicCheckTest, TickInsideADeliveryBoxRunsACompleteNestedCheck) {
     int clockReads = 0;
-    SetLocalTimeForTesting([&] { return ScheduleClockTime(clockReads++); });
+    localTime.Set([&] { return ScheduleClockTime(clockReads++); });
     Start(With(With(kSilentHostList, kMailFields), {"EMAILSW=1"}));
     SwitchScheduleOn("1");
     std::unique_ptr<ScriptedSmtpServer> nestedServer;
@@ -134,7 +133,7 @@ TEST_F(PeriodicCheckTest, TickInsideADeliveryBoxRunsACompleteNestedCheck) {
     boxes.onBox = [&](const MessageBoxRequest&) {
         if (nestedServer) return;
         nestedServer = std::make_unique<ScriptedSmtpServer>(AcceptingScript());
-        SetSmtpPortForTesting(nestedServer->port());
+        smtpPort.Set(nestedServer->port());
         FireTimerForTesting(&dlg, kScheduleTimerId);
         ProcessEventsFor(50);
         statusAfterNestedCheck = dlg.m_staticStatus.GetWindowText();

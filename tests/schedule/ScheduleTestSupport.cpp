@@ -156,14 +156,10 @@ bool PaintedTextRecorder::eventFilter(QObject* watched, QEvent* event) {
 
 void ScheduleWindowTest::SetUp() {
     ResetSettingsPathForTesting();
-    SetLocalTimeForTesting([] { return ScheduleClockTime(); });
-    SetSmtpPortForTesting(ClosedLoopbackPort());
 }
 
 void ScheduleWindowTest::TearDown() {
     dlg.DestroyForTesting();
-    SetSmtpPortForTesting(0);
-    SetLocalTimeForTesting({});
 }
 
 void ScheduleWindowTest::Start(const std::vector<std::string>& settings) {

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "mail/SendLogMail.h"
+#include "platform/base/Clock.h"
 #include "schedule/ScheduleRules.h"
 #include "tests/mail/ScriptedSmtpServer.h"
 #include "tests/support/FakeSocketLayer.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 // Host texts for the scripted socket layer (never a real socket).
@@ -80,6 +83,10 @@ protected:
     bool HasScheduleTimer(UINT* periodMs = nullptr);
     std::string StoredSetting(const std::string& key);
 
+    ScopedSeam<std::function<std::tm()>> localTime{SetLocalTimeForTesting,
+                                                   [] { return ScheduleClockTime(); }};
+    // Deliveries fail to connect unless a test names its server.
+    ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, ClosedLoopbackPort()};
     ScopedTempDir dir;
     HookedSocketLayer net;
     MessageBoxRecorder boxes;

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(TestSendTest, SendsTheTestLineUnderTheFixedSubjectWithTheSwitchOff) {
     ScriptedSmtpServer server(AcceptingScript());
-    SetSmtpPortForTesting(server.port());
+    smtpPort.Set(server.port());
     Start({"TO=kanri@example.jp", "FROM=kelmar@example.jp", "SMTP=127.0.0.1", "SUBJECT=障害通知"});
     ShowEarlierWork();
     PaintedTextRecorder status(dlg.m_staticStatus);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/ProfileTestSupport.h"
+#include "tests/platform/text/ProfileTestSupport.h"
 
 namespace {
 

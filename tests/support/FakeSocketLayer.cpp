@@ -48,15 +48,7 @@ ReplyChange Unreachable() {
 
 }  // namespace fake
 
-FakeSocketLayer::FakeSocketLayer(DWORD startTick) : m_now(startTick) {
-    SetSocketLayerForTesting(this);
-    SetTickCountForTesting([this] { return m_now; });
-}
-
-FakeSocketLayer::~FakeSocketLayer() {
-    SetTickCountForTesting({});
-    SetSocketLayerForTesting(nullptr);
-}
+FakeSocketLayer::FakeSocketLayer(DWORD startTick) : m_now(startTick) {}
 
 void FakeSocketLayer::AddName(const std::string& name, const std::string& dotted,
                               std::vector<std::string> aliases) {

@@ -25,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/net/SocketLayer.h"
 #include "tests/support/IcmpDatagrams.h"
+#include "tests/support/ScopedSeam.h"
 
 enum class FakeCall { kSocket, kSendTo, kSelect, kRecvFrom, kCloseSocket, kResolve };
 
@@ -97,7 +99,7 @@ struct FakeSend {
 class FakeSocketLayer : public ISocketLayer {
 public:
     explicit FakeSocketLayer(DWORD startTick = 1000000);
-    ~FakeSocketLayer() override;
+    ~FakeSocketLayer() override = default;
     FakeSocketLayer(const FakeSocketLayer&) = delete;
     FakeSocketLayer& operator=(const FakeSocketLayer&) = delete;
 
@@ -184,4 +186,7 @@ private:
     std::vector<FakeSend> m_sends;
     std::vector<std::string> m_queries;
     std::vector<int> m_waits;
+    // Last, so that the probes lose this layer and its clock first.
+    ScopedSeam<ISocketLayer*> m_layerSeam{SetSocketLayerForTesting, this};
+    ScopedSeam<std::function<DWORD()>> m_tickSeam{SetTickCountForTesting, [this] { return m_now; }};
 };

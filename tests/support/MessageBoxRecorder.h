@@ -8,23 +8,10 @@
 #include <vector>
 
 #include "platform/base/MessageBox.h"
+#include "tests/support/ScopedSeam.h"
 
 class MessageBoxRecorder {
 public:
-    MessageBoxRecorder() {
-        SetMessageBoxHookForTesting([this](const MessageBoxRequest& request) {
-            boxes.push_back(request);
-            if (onBox) onBox(request);
-            if (answers.empty()) return IDOK;
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-    }
-    ~MessageBoxRecorder() { SetMessageBoxHookForTesting(nullptr); }
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
     std::vector<MessageBoxRequest> boxes;
     std::deque<int> answers;
     std::function<void(const MessageBoxRequest&)> onBox;
@@ -34,4 +21,18 @@ public:
         for (const auto& box : boxes) texts.push_back(box.text);
         return texts;
     }
+
+private:
+    int Answer(const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        if (onBox) onBox(request);
+        if (answers.empty()) return IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    ScopedSeam<MessageBoxPresenter> hook_{
+        SetMessageBoxHookForTesting,
+        [this](const MessageBoxRequest& request) { return Answer(request); }};
 };

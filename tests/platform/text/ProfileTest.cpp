@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/text/ProfileFile.h"
-#include "tests/platform/ProfileTestSupport.h"
+#include "tests/platform/text/ProfileTestSupport.h"
 
 namespace {
 

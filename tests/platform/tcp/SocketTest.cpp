@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "MailTestSupport.h"
 #include "platform/base/BlockingWait.h"
 #include "platform/base/WinsockError.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ public:
 
 class SocketTest : public ::testing::Test {
 protected:
-    void SetUp() override { CSocket::SetWaitLimitForTesting(kWaitLimitMs); }
     void TearDown() override {
-        CSocket::SetWaitLimitForTesting(0);
         SetBlockingWaitHook(nullptr);
         if (peer_ >= 0) close(peer_);
     }
@@ -56,6 +55,7 @@ protected:
         peer_ = -1;
     }
 
+    ScopedSeam<int> waitLimit_{CSocket::SetWaitLimitForTesting, kWaitLimitMs};
     Listener listener_;
     CSocket sock_;
     int peer_ = -1;
@@ -154,7 +154,7 @@ TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
             got.append(buf, static_cast<std::size_t>(n));
         }
     });
-    CSocket::SetWaitLimitForTesting(10000);  // a busy machine may read slowly
+    waitLimit_.Set(10000);  // a busy machine may read slowly
     EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())),
               static_cast<int>(data.size()));
     sock_.Close();  // the reader ends at the end of the stream, also after a failed send

@@ -1,4 +1,4 @@
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ListBox.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 

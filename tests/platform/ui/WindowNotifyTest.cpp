@@ -15,7 +15,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/qt/ListBoxWidget.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 
@@ -57,6 +57,7 @@ protected:
 };
 
 struct TextCase {
+    const char* name;
     const char* before;
     const char* after;
 };
@@ -77,8 +78,12 @@ TEST_P(ProgrammaticTextTest, RaisesExactlyOneChangeOfThatEdit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ProgrammaticTextTest,
-                         testing::Values(TextCase{"", "15"}, TextCase{"15", "15"}, TextCase{"", ""},
-                                         TextCase{"abc", ""}, TextCase{"x", "送信先"}));
+                         testing::Values(TextCase{"EmptyToDigits", "", "15"},
+                                         TextCase{"SameText", "15", "15"},
+                                         TextCase{"EmptyToEmpty", "", ""},
+                                         TextCase{"TextToEmpty", "abc", ""},
+                                         TextCase{"AsciiToJapanese", "x", "送信先"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowNotifyTest, EveryKeystrokeInAnEditRaisesAChange) {
     editA.GetWidget()->setFocus();

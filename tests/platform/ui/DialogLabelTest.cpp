@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "platform/ui/qt/WindowLayer.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 

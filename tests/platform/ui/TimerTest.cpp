@@ -18,7 +18,7 @@
 #include "platform/base/BlockingWait.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Wnd.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 

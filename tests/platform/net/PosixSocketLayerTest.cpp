@@ -5,8 +5,8 @@
 #include <array>
 
 #include "ping/EchoPacket.h"
-#include "platform/net/PosixSocketLayer.h"
 #include "platform/base/WinsockError.h"
+#include "platform/net/PosixSocketLayer.h"
 #include "tests/net/TestHosts.h"
 #include "tests/support/IcmpDatagrams.h"
 

@@ -10,7 +10,7 @@
 #include "platform/base/DialogTemplate.h"
 #include "platform/ui/HeaderCtrl.h"
 #include "platform/ui/qt/HeaderWidget.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 
@@ -70,6 +70,7 @@ TEST_F(HeaderCtrlTest, IndexPastTheLastItemAppends) {
 }
 
 struct TitleCase {
+    const char* name;
     const char* title;
     int capacity;
     const char* copied;
@@ -87,11 +88,15 @@ TEST_P(HeaderTitleTest, IsCutToTheBufferWithItsTerminatorOnACharacterBoundary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, HeaderTitleTest,
-                         testing::Values(TitleCase{"Time", 256, "Time"},
-                                         TitleCase{"Time", 5, "Time"}, TitleCase{"Time", 4, "Tim"},
-                                         TitleCase{"Time", 1, ""}, TitleCase{"時間", 7, "時間"},
-                                         TitleCase{"時間", 6, "時"}, TitleCase{"時間", 5, "時"},
-                                         TitleCase{"時間", 3, ""}));
+                         testing::Values(TitleCase{"Roomy", "Time", 256, "Time"},
+                                         TitleCase{"Exact", "Time", 5, "Time"},
+                                         TitleCase{"OneShort", "Time", 4, "Tim"},
+                                         TitleCase{"TerminatorOnly", "Time", 1, ""},
+                                         TitleCase{"JapaneseExact", "時間", 7, "時間"},
+                                         TitleCase{"JapaneseOneShort", "時間", 6, "時"},
+                                         TitleCase{"JapaneseTwoShort", "時間", 5, "時"},
+                                         TitleCase{"JapaneseNoRoomForFirst", "時間", 3, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderCtrlTest, DraggingADividerChangesOnlyThatItemsWidth) {
     Insert(0, "IP", 40);

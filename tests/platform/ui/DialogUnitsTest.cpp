@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "platform/ui/qt/WindowLayer.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 
@@ -50,6 +50,7 @@ TEST(DialogUnitsTest, IpaPGothicNinePointHasTheExpectedBaseUnits) {
 }
 
 struct UnitsCase {
+    const char* name;
     int x, y, cx, cy;
 };
 
@@ -68,11 +69,13 @@ TEST_P(DialogUnitsConversionTest, ScalesEachEdgeRoundingHalvesUp) {
                     Scale(c.cy, base.y, 8)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rectangles, DialogUnitsConversionTest,
-                         testing::Values(UnitsCase{0, 0, 0, 0}, UnitsCase{4, 8, 4, 8},
-                                         UnitsCase{1, 1, 1, 1}, UnitsCase{2, 4, 2, 4},
-                                         UnitsCase{3, 5, 7, 9}, UnitsCase{121, 163, 50, 14},
-                                         UnitsCase{311, 337, 311, 337}));
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, DialogUnitsConversionTest,
+    testing::Values(UnitsCase{"Empty", 0, 0, 0, 0}, UnitsCase{"OneBaseUnit", 4, 8, 4, 8},
+                    UnitsCase{"OneUnit", 1, 1, 1, 1}, UnitsCase{"HalfBaseUnit", 2, 4, 2, 4},
+                    UnitsCase{"Odd", 3, 5, 7, 9}, UnitsCase{"MonitorControl", 121, 163, 50, 14},
+                    UnitsCase{"Large", 311, 337, 311, 337}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialogUnitsTest, FourUnitsAreOneBaseWidthAndEightOneHeight) {
     const QFont font = DialogFont(9);

@@ -7,7 +7,7 @@
 #include <QProgressBar>
 
 #include "platform/ui/ProgressCtrl.h"
-#include "tests/platform/WindowTestDialog.h"
+#include "tests/platform/ui/WindowTestDialog.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ TEST_F(ProgressCtrlTest, StartsAtZeroOfAHundred) {
 }
 
 struct PosCase {
+    const char* name;
     WORD lower, upper;
     int set;
     int shown;
@@ -60,10 +61,14 @@ TEST_P(ProgressPosTest, PositionIsKeptInsideTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressPosTest,
-                         testing::Values(PosCase{0, 3, 2, 2}, PosCase{0, 3, 3, 3},
-                                         PosCase{0, 3, 4, 3}, PosCase{0, 3, -1, 0},
-                                         PosCase{0, 8, 8, 8}, PosCase{0, 65535, 65535, 65535},
-                                         PosCase{5, 10, 0, 5}));
+                         testing::Values(PosCase{"Inside", 0, 3, 2, 2},
+                                         PosCase{"AtUpper", 0, 3, 3, 3},
+                                         PosCase{"AboveUpper", 0, 3, 4, 3},
+                                         PosCase{"BelowLower", 0, 3, -1, 0},
+                                         PosCase{"UpperEight", 0, 8, 8, 8},
+                                         PosCase{"Upper65535", 0, 65535, 65535, 65535},
+                                         PosCase{"BelowRaisedLower", 5, 10, 0, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressCtrlTest, SetPosReturnsThePreviousPosition) {
     bar.SetRange(0, 10);

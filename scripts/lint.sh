@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Lints every C++ source and header: clang-format must leave each as it is, and
+# clang-tidy (the checks in .clang-tidy, as errors) must find nothing in any
+# .cpp. clang-tidy reads build/lint's compile_commands.json, which a configure
+# refreshes each time; nothing is compiled. Exits non-zero on any finding.
+#   scripts/lint.sh [JOBS]   (JOBS: parallel clang-tidy runs, default nproc)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+jobs=${1:-$(nproc)}
+lint_dir=build/lint
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+mapfile -t units < <(git ls-files '*.cpp')
+
+echo "lint: clang-format over ${#sources[@]} files"
+format_ok=1
+clang-format --dry-run --Werror "${sources[@]}" || format_ok=0
+
+cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON >/dev/null
+
+# A source the build does not compile would be linted with guessed flags.
+tidy_ok=1
+for f in "${units[@]}"; do
+    if ! grep -q "\"file\": \"$top/$f\"" "$lint_dir/compile_commands.json"; then
+        echo "lint: $f is in no target of the build" >&2
+        tidy_ok=0
+    fi
+done
+
+echo "lint: clang-tidy over ${#units[@]} files, $jobs at a time"
+printf '%s\n' "${units[@]}" |
+    xargs -P "$jobs" -n 4 clang-tidy -p "$lint_dir" --quiet --warnings-as-errors='*' 2>/dev/null ||
+    tidy_ok=0
+
+if ((!format_ok)); then echo "lint: clang-format wants changes (clang-format -i the files above)" >&2; fi
+if ((!tidy_ok)); then echo "lint: clang-tidy found problems (above)" >&2; fi
+((format_ok && tidy_ok)) && echo "lint: clean"
