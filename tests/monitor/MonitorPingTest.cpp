@@ -146,11 +146,6 @@ TEST_F(MonitorPingTest, ThreeHostsMoveTheBarZeroOneTwoOfThreeThenBackToZero) {
     EXPECT_EQ(Bar()->value(), 0);
     EXPECT_EQ(Bar()->minimum(), 0);
     EXPECT_EQ(Bar()->maximum(), 3);
-    int lower = -1;
-    int upper = -1;
-    dlg.m_progress.GetRange(lower, upper);
-    EXPECT_EQ(lower, 0);
-    EXPECT_EQ(upper, 3);
 }
 
 TEST_F(MonitorPingTest, ResultsAreClearedAndEachHostsLinesFollowInListOrder) {
