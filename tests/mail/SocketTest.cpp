@@ -1,7 +1,6 @@
 // CSocket against loopback peers made by the test itself.
 #include "platform/tcp/Socket.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,13 +22,6 @@ constexpr int kWaitLimitMs = 200;
 class Listener : public LoopbackPort {
 public:
     explicit Listener(int backlog = 4) : LoopbackPort(backlog) {}
-
-    // The next connection, or -1 when none comes within a second.
-    int Accept() {
-        pollfd p{fd(), POLLIN, 0};
-        if (poll(&p, 1, 1000) != 1) return -1;
-        return accept4(fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    }
 };
 
 class SocketTest : public ::testing::Test {
@@ -50,9 +42,7 @@ protected:
     }
 
     void ResetPeer() {
-        const linger abort{1, 0};
-        setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        close(peer_);
+        ResetConnection(peer_);
         peer_ = -1;
     }
 
