@@ -3,9 +3,9 @@
 #include "mail/MailFormat.h"
 #include "mail/SmtpSocket.h"
 #include "platform/base/Clock.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinsockError.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

@@ -13,7 +13,6 @@ public:
 
     // What is left, 0 once passed; never more than the int range.
     int MillisecondsLeft() const;
-    bool Passed() const { return MillisecondsLeft() == 0; }
 
 private:
     explicit Deadline(std::chrono::steady_clock::time_point at) : m_at(at) {}
