@@ -150,7 +150,8 @@ int CSmtpSocket::SendContentTransferEncoding(int flags) {
 int CSmtpSocket::SendEncoded(const std::string& text, int flags) {
     const std::string encoded = CQuotedPrintable::Encode(Utf8ToCp932(text));
     int result = 0;
-    for (std::size_t offset = 0; offset < encoded.size(); offset += kEncodedPiece) {
+    for (std::size_t offset = 0; offset < encoded.size() && result != SOCKET_ERROR;
+         offset += kEncodedPiece) {
         result = SendString(std::string_view(encoded).substr(offset, kEncodedPiece), flags);
     }
     return result;

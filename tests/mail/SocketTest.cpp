@@ -29,6 +29,7 @@ protected:
     void SetUp() override { CSocket::SetWaitLimitForTesting(kWaitLimitMs); }
     void TearDown() override {
         CSocket::SetWaitLimitForTesting(0);
+        CSocket::SetLifeLimitForTesting(0);
         SetBlockingWaitHook(nullptr);
         if (peer_ >= 0) close(peer_);
     }
@@ -106,6 +107,19 @@ TEST_F(SocketTest, ReceiveFromASilentPeerEndsAtTheWaitLimitWith10060) {
     ConnectPair();
     char buf[8];
     EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+}
+
+// However long the wait limit, no wait goes on past the socket's life limit.
+TEST_F(SocketTest, WaitsEndAtTheLifeLimitWith10060) {
+    CSocket::SetWaitLimitForTesting(60000);
+    CSocket::SetLifeLimitForTesting(kWaitLimitMs);
+    ConnectPair();
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    const std::string data(std::size_t{64} << 20, 'x');
+    EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
 }
 
