@@ -1,6 +1,7 @@
 // What the mail tests share: stand-ins that record what the delivery shows
 // (the progress bar, the message boxes), a fixed local time, and loopback
-// sockets on ephemeral ports.
+// sockets on ephemeral ports. No POSIX socket header comes through here:
+// the tests that include Socket.h include this too.
 #pragma once
 
 #include <gtest/gtest.h>
