@@ -12,6 +12,11 @@
 // carries a second command or header line onto the wire.
 std::string FirstLineOf(std::string_view text);
 
+// "<prefix><text><suffix>\r\n", the text cut on a character boundary so that
+// the line stays within 998 bytes: for commands that carry a field.
+std::string FormatBoundedLine(std::string_view prefix, std::string_view text,
+                              std::string_view suffix);
+
 // "<name>: <address>\r\n", the address cut on a character boundary so that
 // the line stays within 998 bytes.
 std::string FormatAddressHeader(std::string_view name, std::string_view address);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds kelmar with its tests and runs every test, then
 # runs them again in a build with AddressSanitizer (leak checks included) and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and runs each fuzz target for 30 s.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -18,3 +18,5 @@ run_suite "$top/build/test"
 echo "=== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build/asan" -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=OFF
+echo "=== fuzz targets, 30 s each"
+bash "$top/scripts/fuzz.sh" 30
