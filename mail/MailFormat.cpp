@@ -72,15 +72,19 @@ std::size_t WordPrefixLength(std::string_view rest) {
 
 }  // namespace
 
-std::string FormatAddressHeader(std::string_view name, std::string_view address) {
-    const std::size_t framing = name.size() + std::string_view(": <>").size();
+std::string FormatBoundedLine(std::string_view prefix, std::string_view text,
+                              std::string_view suffix) {
+    const std::size_t framing = prefix.size() + suffix.size();
     const std::size_t room = kMaxLineBytes > framing ? kMaxLineBytes - framing : 0;
-    const std::string_view kept = address.substr(0, Cp932PrefixLength(address, room));
-    std::string line(name);
-    line += ": <";
-    line += kept;
-    line += ">\r\n";
+    std::string line(prefix);
+    line += text.substr(0, Cp932PrefixLength(text, room));
+    line += suffix;
+    line += "\r\n";
     return line;
+}
+
+std::string FormatAddressHeader(std::string_view name, std::string_view address) {
+    return FormatBoundedLine(std::string(name) + ": <", address, ">");
 }
 
 std::string FormatDateHeader(const std::tm& local) {

@@ -10,6 +10,11 @@
 
 #include "platform/text/Utf8.h"  // FirstLineOf, which cuts every one-line field
 
+// "<prefix><text><suffix>\r\n", the text cut on a character boundary so that
+// the line stays within 998 bytes: for commands that carry a field.
+std::string FormatBoundedLine(std::string_view prefix, std::string_view text,
+                              std::string_view suffix);
+
 // "<name>: <address>\r\n", the address cut on a character boundary so that
 // the line stays within 998 bytes.
 std::string FormatAddressHeader(std::string_view name, std::string_view address);

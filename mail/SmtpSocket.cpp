@@ -90,15 +90,15 @@ int CSmtpSocket::SendHelo(const std::string& sender, int flags) {
     const std::string_view line = FirstLineOf(sender);
     const std::size_t at = line.find('@');
     const std::string_view domain = at == std::string_view::npos ? line : line.substr(at + 1);
-    return SendString("HELO " + Utf8ToCp932(domain) + "\r\n", flags);
+    return SendString(FormatBoundedLine("HELO ", Utf8ToCp932(domain), ""), flags);
 }
 
 int CSmtpSocket::SendMailFrom(const std::string& sender, int flags) {
-    return SendString("MAIL FROM:<" + WireLine(sender) + ">\r\n", flags);
+    return SendString(FormatBoundedLine("MAIL FROM:<", WireLine(sender), ">"), flags);
 }
 
 int CSmtpSocket::SendRcptTo(const std::string& recipient, int flags) {
-    return SendString("RCPT TO:<" + WireLine(recipient) + ">\r\n", flags);
+    return SendString(FormatBoundedLine("RCPT TO:<", WireLine(recipient), ">"), flags);
 }
 
 int CSmtpSocket::SendData(int flags) {
@@ -132,7 +132,7 @@ int CSmtpSocket::SendMimeVersion(int major, int minor, int flags) {
 }
 
 int CSmtpSocket::SendXMailer(const std::string& mailer, int flags) {
-    return SendString("X-Mailer: <" + WireLine(mailer) + ">\r\n", flags);
+    return SendString(FormatBoundedLine("X-Mailer: <", WireLine(mailer), ">"), flags);
 }
 
 int CSmtpSocket::SendSubject(const std::string& subject, int flags) {

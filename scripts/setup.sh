@@ -13,6 +13,7 @@ packages=(
     python3 python3-aiosmtpd               # a real SMTP server for the tests
     iputils-ping fping                     # compared against in the benchmarks
     xvfb xauth                             # a display when none is there
+    clang-14 libclang-rt-14-dev            # libFuzzer and the sanitizers (scripts/fuzz.sh)
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, lints every source, builds kelmar with its tests and
 # runs every test, then runs them again in a build with AddressSanitizer (leak
-# checks included) and UndefinedBehaviorSanitizer.
+# checks included) and UndefinedBehaviorSanitizer; runs each fuzz target for
+# 30 s; builds, installs, uses and removes the Debian package; and makes the
+# guide's pictures from real windows.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -21,3 +23,10 @@ run_suite "$top/build/test"
 echo "=== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build/asan" -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=OFF
+echo "=== fuzz targets, 30 s each"
+bash "$top/scripts/fuzz.sh" 30
+echo "=== the Debian package: built, checked by lintian, installed, used and removed"
+bash "$top/scripts/package.sh"
+bash "$top/tests/package/installed-test.sh" "$(ls "$top"/build/package/kelmar_*.deb)"
+echo "=== the guide's pictures, from real windows under Xvfb"
+bash "$top/scripts/screenshots.sh" "$top/build/test"

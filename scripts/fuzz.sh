@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# fuzz.sh [SECONDS]: builds the fuzz targets (clang, libFuzzer with
+# AddressSanitizer, its leak check and UndefinedBehaviorSanitizer) in
+# build/fuzz and runs each for SECONDS (default 60), starting from its
+# committed seed corpus in fuzz/corpus/<target>. Exits non-zero on any crash,
+# leak, hang or failed property; the input that failed is kept in
+# build/fuzz/findings/<target>/ and the run's log in build/fuzz/<target>.log.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+dir=${KELMAR_FUZZ_DIR:-$top/build/fuzz}
+targets=(profile echo_reply smtp_reply quoted_printable mail_composer)
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DKELMAR_FUZZ=ON "${launcher[@]}" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+
+status=0
+for t in "${targets[@]}"; do
+    # New inputs go to a corpus in the build tree; the committed seeds stay as they are.
+    mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
+    echo "fuzz: $t for ${seconds}s"
+    if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -error_exitcode=77 -timeout_exitcode=78 -print_final_stats=1 \
+        -artifact_prefix="$dir/findings/$t/" "$dir/corpus/$t" "$top/fuzz/corpus/$t" \
+        >"$dir/$t.log" 2>&1; then
+        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$dir/$t.log" | tr '\n' ' '
+        echo
+    else
+        status=1
+        echo "fuzz: $t FAILED; input kept in $dir/findings/$t/" >&2
+        tail -n 40 "$dir/$t.log" >&2
+    fi
+done
+exit $status

@@ -1,0 +1,20 @@
+// A temporary directory and whole-file reads and writes for the fault tests.
+#pragma once
+
+#include <string>
+
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+};
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// Resident set size of this process in kB, from /proc/self/status.
+long ResidentKb();
+// Open descriptors of this process, from /proc/self/fd.
+int OpenDescriptors();
