@@ -13,6 +13,9 @@ packages=(
     python3 python3-aiosmtpd               # a real SMTP server for the tests
     iputils-ping fping                     # compared against in the benchmarks
     xvfb xauth                             # a display when none is there
+    dpkg-dev file fakeroot                 # the Debian package (CPack, dpkg-shlibdeps)
+    lintian desktop-file-utils libcap2-bin # checks of the package and its capability
+    xdotool                                # a person's clicks in the real-window tests
 )
 
 missing=()

@@ -18,3 +18,6 @@ run_suite "$top/build/test"
 echo "=== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$top/build/asan" -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=OFF
+echo "=== the Debian package: built, checked by lintian, installed, used and removed"
+bash "$top/scripts/package.sh"
+bash "$top/tests/package/installed-test.sh" "$(ls "$top"/build/package/kelmar_*.deb)"
