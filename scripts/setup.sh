@@ -14,6 +14,10 @@ packages=(
     iputils-ping fping                     # compared against in the benchmarks
     xvfb xauth                             # a display when none is there
     clang-14 libclang-rt-14-dev            # libFuzzer and the sanitizers (scripts/fuzz.sh)
+    dpkg-dev file fakeroot                 # the Debian package (CPack, dpkg-shlibdeps)
+    lintian desktop-file-utils libcap2-bin # checks of the package and its capability
+    xdotool                                # a person's clicks in the real-window tests
+    imagemagick librsvg2-bin man-db        # screenshots and icons; the manual page
 )
 
 missing=()
