@@ -64,6 +64,15 @@ void FakeSocketLayer::Responds(const std::string& dotted, std::vector<FakeReply>
     m_scripts[Ipv4(dotted)] = Script{std::move(replies), times};
 }
 
+void FakeSocketLayer::ForgetHistory() {
+    m_sends.clear();
+    m_sends.shrink_to_fit();
+    m_queries.clear();
+    m_queries.shrink_to_fit();
+    m_waits.clear();
+    m_waits.shrink_to_fit();
+}
+
 void FakeSocketLayer::Silent(const std::string& dotted) {
     m_scripts.erase(Ipv4(dotted));
 }

@@ -139,6 +139,9 @@ public:
     const std::vector<std::string>& ResolveQueries() const { return m_queries; }
     const std::vector<int>& WaitTimeouts() const { return m_waits; }
     int DatagramsReceived() const { return m_received; }
+    // Drops the record of sends, look-ups and waits, so that a long run
+    // holds no more than one check's worth of it.
+    void ForgetHistory();
 
     // ISocketLayer.
     SOCKET OpenIcmpSocket() override;
