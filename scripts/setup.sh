@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config       # compiler and build
+    clang-format clang-tidy                # lint (scripts/lint.sh)
     qt6-base-dev libgl-dev                 # Qt 6 Widgets
     fonts-ipafont-gothic                   # the Japanese dialog font
     libgtest-dev libgmock-dev              # GoogleTest and GoogleMock
