@@ -13,6 +13,7 @@ packages=(
     python3 python3-aiosmtpd               # a real SMTP server for the tests
     iputils-ping fping                     # compared against in the benchmarks
     xvfb xauth                             # a display when none is there
+    xdotool                                # clicks through the X server in a test
 )
 
 missing=()
