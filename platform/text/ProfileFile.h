@@ -11,7 +11,7 @@
 #include <string_view>
 
 // A settings file larger than this is not ours to rewrite.
-inline constexpr std::size_t kMaxProfileFileBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxProfileFileBytes = std::size_t{64} * 1024 * 1024;
 
 enum class ProfileFileState {
     kRead,        // bytes hold the whole file
