@@ -3,11 +3,13 @@
 // folded into encoded words.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "mail/MailFormat.h"
 #include "mail/QuotedPrintable.h"
+#include "mail/SendLogMail.h"
 #include "platform/text/Cp932.h"
 
 namespace {
@@ -51,6 +53,44 @@ void BM_FormatSubjectHeader(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cp932.size()));
 }
 BENCHMARK(BM_FormatSubjectHeader)->Range(8, 8 << 10);
+
+// A progress bar that only keeps its position.
+class QuietBar : public IProgressBar {
+public:
+    void SetRange(WORD, WORD) override {}
+    int SetPos(int pos) override {
+        const int old = m_pos;
+        m_pos = pos;
+        return old;
+    }
+    int GetPos() const override { return m_pos; }
+
+private:
+    int m_pos = 0;
+};
+
+// One whole delivery of a 1,000-line results list to the SMTP server on
+// 127.0.0.1 at port KELMAR_BENCH_SMTP_PORT (bench/run.sh starts aiosmtpd
+// there; bench/smtplib_send.py sends the same list with Python's smtplib).
+void BM_DeliverResultsList(benchmark::State& state) {
+    const char* port = std::getenv("KELMAR_BENCH_SMTP_PORT");
+    if (port == nullptr) return state.SkipWithError("needs KELMAR_BENCH_SMTP_PORT (bench/run.sh)");
+    SetSmtpPortForTesting(static_cast<UINT>(std::atoi(port)));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) {
+        lines.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) +
+                        "\t32\t1ms\t64\t");
+    }
+    QuietBar bar;
+    for (auto _ : state) {
+        if (SendLogMail("127.0.0.1", "kelmar@example.jp", "kanri@example.jp", "bench", 1, bar,
+                        [&] { return lines; }) != 1) {
+            return state.SkipWithError("the server refused the mail");
+        }
+    }
+    SetSmtpPortForTesting(0);
+}
+BENCHMARK(BM_DeliverResultsList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,7 @@ void BM_RunOverRange(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_RunOverRange)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunOverRange)->Arg(8)->Arg(32)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // The same hosts with iputils ping, one after the other.
 void BM_IputilsRange(benchmark::State& state) {
@@ -205,7 +206,26 @@ void BM_FpingRange(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_FpingRange)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FpingRange)->Arg(8)->Arg(32)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// One echo to a silent test host (tests/net: 127.1.1.2): the whole wait, to
+// set beside the 2.000 s it is meant to last.
+void BM_SilentHostWait(benchmark::State& state) {
+    const char* hosts = std::getenv("KELMAR_TEST_HOSTS");
+    if (hosts == nullptr || std::string(hosts) != "1") {
+        return state.SkipWithError("needs the test hosts (tests/net)");
+    }
+    if (!ProbesAllowed()) return state.SkipWithError("no ICMP socket: needs root or a ping group");
+    CPosixSocketLayer layer;
+    CEchoSender sender;
+    constexpr ProbeSettings kOneEcho{1, kMonitorProbe.nWaitMs, false};
+    for (auto _ : state) {
+        BOOL ok = TRUE;
+        CHostProbe(kOneEcho, sender, ok, nullptr, layer).Probe("127.1.1.2");
+        if (ok) return state.SkipWithError("127.1.1.2 answered");
+    }
+}
+BENCHMARK(BM_SilentHostWait)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -11,10 +11,12 @@ seconds=${1:-60}
 dir=${KELMAR_FUZZ_DIR:-$top/build/fuzz}
 targets=(profile echo_reply smtp_reply quoted_printable mail_composer)
 
+# Debian's clang-14 package installs clang++-14; the clang package adds clang++.
+cxx=$(command -v clang++-14 || command -v clang++)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DKELMAR_FUZZ=ON "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_COMPILER="$cxx" -DKELMAR_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 
 status=0

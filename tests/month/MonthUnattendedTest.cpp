@@ -17,7 +17,10 @@
 
 namespace {
 
-constexpr int kDays = 30;
+#ifndef KELMAR_MONTH_DAYS
+#define KELMAR_MONTH_DAYS 30
+#endif
+constexpr int kDays = KELMAR_MONTH_DAYS;
 // KELMAR_MONTH_CHECKS shortens the run by hand; ctest runs the whole month.
 const int kChecks = std::getenv("KELMAR_MONTH_CHECKS")
                         ? std::atoi(std::getenv("KELMAR_MONTH_CHECKS"))
