@@ -25,9 +25,10 @@ namespace {
 constexpr std::size_t kMaxInput = 8 * 1024;  // the message then fits the socket buffer
 constexpr std::size_t kMaxLine = 998;
 constexpr std::size_t kMaxResultLines = 64;
+constexpr const char* kTitle = "===== ＫＥＬＭＡＲメールログ =====\r\n\r\n";
 
 struct Report {
-    std::string sender, recipient, subject, title;
+    std::string sender, recipient, subject;
     std::vector<std::string> lines;
 };
 
@@ -37,7 +38,6 @@ Report ReportFrom(const std::uint8_t* data, std::size_t size) {
     report.sender = input.ConsumeRandomLengthString(kMaxInput);
     report.recipient = input.ConsumeRandomLengthString(kMaxInput);
     report.subject = input.ConsumeRandomLengthString(kMaxInput);
-    report.title = input.ConsumeRandomLengthString(kMaxInput);
     while (input.remaining_bytes() > 0 && report.lines.size() < kMaxResultLines) {
         report.lines.push_back(input.ConsumeRandomLengthString(kMaxInput));
     }
@@ -71,7 +71,9 @@ void Compose(CSmtpSocket& socket, const Report& report) {
     socket.SendContentType();
     socket.SendContentTransferEncoding();
     socket.SendString("\r\n");
-    socket.SendEncoded(report.title);
+    // The title is the delivery's own fixed text: SendEncoded makes one
+    // unbroken line, so it is never given outside text.
+    socket.SendEncoded(kTitle);
     socket.SendString(FormatStamp(now));
     for (const std::string& line : report.lines) socket.SendBodyLine(line);
     socket.SendEndOfData();

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kKills = 200;
-constexpr int kMaxDelayUs = 8000;
+constexpr int kMaxDelayUs = 20000;  // long enough that some writes land, even under the sanitizers
 
 // Starts the writer on dir and returns its pid once it is about to write.
 pid_t StartWriter(const std::string& dir) {
