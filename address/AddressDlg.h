@@ -18,8 +18,8 @@ public:
     explicit CAddressDlg(CWnd* parent = nullptr);
 
     std::string m_strAddress;  // the result: the name field as OK took it
-    int m_bProbeOK;            // the search probe's flag
-    int m_bStop;               // set by the stop button during a sweep
+    int m_bProbeOK = FALSE;    // the search probe's flag
+    int m_bStop = 0;           // set by the stop button during a sweep
 
     // Probes one address with one echo request and at most 1 s of waiting;
     // 1 when it answered, else 0. Writes nothing.

@@ -8,25 +8,23 @@
 #include <utility>
 
 #include "platform/ui/Wnd.h"
+#include "platform/ui/qt/QtRect.h"
+#include "platform/ui/qt/QtText.h"
 #include "platform/ui/qt/WindowLayer.h"
 
 namespace {
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ToQColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // Control characters would show as boxes; the platform draws nothing for them.
 QString Printable(const std::string& text) {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString s = ToQString(text);
     for (QChar& c : s)
         if (c.unicode() < 0x20) c = QLatin1Char(' ');
     return s;
 }
 }  // namespace
-
-BOOL CBrush::CreateSolidBrush(COLORREF colour) {
-    m_colour = colour;
-    m_created = true;
-    return TRUE;
-}
 
 BOOL CBrush::DeleteObject() {
     const BOOL was = m_created ? TRUE : FALSE;
@@ -36,16 +34,17 @@ BOOL CBrush::DeleteObject() {
 
 CDC::CDC(QPainter* painter, const QFont& font) : m_painter(painter), m_font(new QFont(font)) {}
 
-CDC::~CDC() { delete m_font; }
+CDC::~CDC() {
+    delete m_font;
+}
 
-COLORREF CDC::SetBkColor(COLORREF colour) { return std::exchange(m_bk, colour); }
-
-COLORREF CDC::SetTextColor(COLORREF colour) { return std::exchange(m_text, colour); }
+COLORREF CDC::SetBkColor(COLORREF colour) {
+    return std::exchange(m_bk, colour);
+}
 
 void CDC::FillRect(const RECT* rect, CBrush* brush) {
     if (m_painter == nullptr || rect == nullptr || brush == nullptr) return;
-    m_painter->fillRect(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)),
-                        ToQColor(brush->GetColour()));
+    m_painter->fillRect(ToQRect(*rect), ToQColor(brush->GetColour()));
 }
 
 BOOL CDC::TextOut(int x, int y, const std::string& text) {
@@ -55,7 +54,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
     // Opaque mode: the text cell is filled with the background colour first.
     m_painter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(m_bk));
     m_painter->setFont(*m_font);
-    m_painter->setPen(ToQColor(m_text));
+    m_painter->setPen(Qt::black);
     m_painter->drawText(QPoint(x, y + fm.ascent()), s);
     return TRUE;
 }

@@ -4,12 +4,11 @@
 
 #include <string>
 
-#include "platform/ui/MessageMap.h"
 #include "platform/base/WinTypes.h"
+#include "platform/ui/MessageMap.h"
 
 class QPainter;
 class QFont;
-class CWnd;
 
 struct RECT {
     LONG left = 0, top = 0, right = 0, bottom = 0;
@@ -34,21 +33,16 @@ class CBrush {
 public:
     CBrush() = default;
     explicit CBrush(COLORREF colour) : m_colour(colour), m_created(true) {}
-    BOOL CreateSolidBrush(COLORREF colour);
     BOOL DeleteObject();
     COLORREF GetColour() const { return m_colour; }
-    bool IsCreated() const { return m_created; }
 
 private:
     COLORREF m_colour = 0;
     bool m_created = false;
 };
 
-class CDC;
-using HDC = CDC*;
-
-// A drawing context. Text is drawn in the context's font with its text
-// colour on its background colour (opaque, as the platform's default mode).
+// A drawing context. Text is drawn in the context's font, black on its
+// background colour (opaque, as the platform's default mode).
 class CDC {
 public:
     CDC(QPainter* painter, const QFont& font);
@@ -60,9 +54,6 @@ public:
     HDC GetSafeHdc() { return this; }
 
     COLORREF SetBkColor(COLORREF colour);
-    COLORREF GetBkColor() const { return m_bk; }
-    COLORREF SetTextColor(COLORREF colour);
-    COLORREF GetTextColor() const { return m_text; }
     void FillRect(const RECT* rect, CBrush* brush);
     BOOL TextOut(int x, int y, const std::string& text);
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
@@ -72,7 +63,6 @@ protected:
     QPainter* m_painter;  // none: a context for metrics only
     QFont* m_font;
     COLORREF m_bk = RGB(255, 255, 255);
-    COLORREF m_text = RGB(0, 0, 0);
 };
 
 // A context on a window outside painting, for metrics only. Like the
@@ -91,7 +81,6 @@ public:
 inline constexpr UINT ODT_LISTBOX = 2;
 inline constexpr UINT ODT_HEADER = 100;
 inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
-inline constexpr UINT ODA_SELECT = 0x0002;
 inline constexpr UINT ODA_FOCUS = 0x0004;
 
 typedef struct tagDRAWITEMSTRUCT {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 
 #include "platform/ui/Wnd.h"
 
@@ -42,14 +41,9 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange* pDX);
 
-    CWnd* GetDlgItem(int id);
     QWidget* GetControlWidget(int id) const;
     void SetIcon(HICON icon, BOOL big);
     BOOL IsIconic() const;
-    // Keyboard handling of the dialog manager; off while a message pump
-    // delivers messages straight to their windows.
-    static void SetDialogKeysEnabled(bool enabled);
-    static bool DialogKeysEnabled();
 
     // For tests: create the window and initialise it without a modal loop,
     // and destroy it again.
@@ -76,7 +70,6 @@ private:
     UINT m_templateId;
     QDialog* m_dialog = nullptr;
     std::map<int, QWidget*> m_controls;
-    std::map<int, std::unique_ptr<CWnd>> m_tempWnds;
     bool m_ended = false;
     int m_endCode = 0;
 };

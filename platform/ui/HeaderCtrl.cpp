@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/ui/qt/HeaderWidget.h"
+#include "platform/ui/qt/QtRect.h"
+#include "platform/ui/qt/QtText.h"
 
 namespace {
 bool IsUtf8Continuation(char byte) {
@@ -11,7 +13,9 @@ bool IsUtf8Continuation(char byte) {
 }
 }  // namespace
 
-HeaderWidget* CHeaderCtrl::Header() const { return dynamic_cast<HeaderWidget*>(m_widget); }
+HeaderWidget* CHeaderCtrl::Header() const {
+    return dynamic_cast<HeaderWidget*>(m_widget);
+}
 
 BOOL CHeaderCtrl::Create(DWORD, const CRect& rect, CWnd* parent, UINT id) {
     if (parent == nullptr || parent->GetWidget() == nullptr) return FALSE;
@@ -25,11 +29,9 @@ BOOL CHeaderCtrl::Create(DWORD, const CRect& rect, CWnd* parent, UINT id) {
         const QColor face = header->palette().color(QPalette::Button);
         dc.SetBkColor(RGB(static_cast<BYTE>(face.red()), static_cast<BYTE>(face.green()),
                           static_cast<BYTE>(face.blue())));
-        DRAWITEMSTRUCT dis{ODT_HEADER, m_ctrlId, static_cast<UINT>(req.item), ODA_DRAWENTIRE,
-                           0, this, &dc,
-                           RECT{req.rect.left(), req.rect.top(), req.rect.left() + req.rect.width(),
-                                req.rect.top() + req.rect.height()},
-                           0};
+        DRAWITEMSTRUCT dis{
+            ODT_HEADER,       m_ctrlId, static_cast<UINT>(req.item), ODA_DRAWENTIRE, 0, this, &dc,
+            ToRect(req.rect), 0};
         // The full identifier travels in wParam: it may exceed 16 bits.
         parent->SendMessage(WM_DRAWITEM, m_ctrlId, reinterpret_cast<LPARAM>(&dis));
     };
@@ -38,16 +40,10 @@ BOOL CHeaderCtrl::Create(DWORD, const CRect& rect, CWnd* parent, UINT id) {
     return TRUE;
 }
 
-void CHeaderCtrl::DestroyWindow() {
-    QWidget* widget = m_widget;
-    Detach();
-    delete widget;
-}
-
 int CHeaderCtrl::InsertItem(int index, HDITEM* item) {
     if (Header() == nullptr || item == nullptr) return -1;
     HeaderWidget::Item it{QString(), 0, false};
-    if (item->mask & HDI_TEXT && item->pszText) it.text = QString::fromUtf8(item->pszText);
+    if (item->mask & HDI_TEXT && item->pszText) it.text = ToQString(item->pszText);
     if (item->mask & HDI_WIDTH) it.width = item->cxy;
     if (item->mask & HDI_FORMAT) it.ownerDraw = (item->fmt & HDF_OWNERDRAW) != 0;
     return Header()->InsertItem(index, it);
@@ -70,11 +66,3 @@ BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const {
     }
     return TRUE;
 }
-
-BOOL CHeaderCtrl::SetItem(int index, HDITEM* item) {
-    if (Header() == nullptr || item == nullptr) return FALSE;
-    if (item->mask & HDI_WIDTH) return Header()->SetWidth(index, item->cxy) ? TRUE : FALSE;
-    return TRUE;
-}
-
-int CHeaderCtrl::GetItemCount() const { return Header() ? Header()->Count() : -1; }

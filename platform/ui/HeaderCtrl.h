@@ -8,7 +8,6 @@
 inline constexpr UINT HDI_WIDTH = 0x0001;
 inline constexpr UINT HDI_TEXT = 0x0002;
 inline constexpr UINT HDI_FORMAT = 0x0004;
-inline constexpr int HDF_LEFT = 0x0000;
 inline constexpr int HDF_STRING = 0x4000;
 inline constexpr int HDF_OWNERDRAW = 0x8000;
 
@@ -31,14 +30,10 @@ public:
     // Creates the control as a child of parent at rect (parent client
     // coordinates) with the identifier; its owner-draw requests go to parent.
     BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
-    void DestroyWindow();
     int InsertItem(int index, HDITEM* item);
     // A title comes with its terminating zero, cut to cchTextMax - 1 bytes
     // before a character that doesn't fit whole.
     BOOL GetItem(int index, HDITEM* item) const;
-    BOOL SetItem(int index, HDITEM* item);
-    int GetItemCount() const;
-    UINT GetCtrlID() const { return m_ctrlId; }
 
 private:
     HeaderWidget* Header() const;

@@ -9,12 +9,9 @@ IPAddressWidget* Fields(QWidget* widget) {
 }  // namespace
 
 void CIPAddressCtrl::SetAddress(DWORD address) {
-    SetAddress(static_cast<BYTE>(address >> 24), static_cast<BYTE>(address >> 16),
-               static_cast<BYTE>(address >> 8), static_cast<BYTE>(address));
-}
-
-void CIPAddressCtrl::SetAddress(BYTE a, BYTE b, BYTE c, BYTE d) {
-    if (auto* w = Fields(m_widget)) w->SetAddress({a, b, c, d});
+    if (auto* w = Fields(m_widget))
+        w->SetAddress({static_cast<BYTE>(address >> 24), static_cast<BYTE>(address >> 16),
+                       static_cast<BYTE>(address >> 8), static_cast<BYTE>(address)});
 }
 
 int CIPAddressCtrl::GetAddress(BYTE& a, BYTE& b, BYTE& c, BYTE& d) const {
@@ -25,15 +22,4 @@ int CIPAddressCtrl::GetAddress(BYTE& a, BYTE& b, BYTE& c, BYTE& d) const {
     c = static_cast<BYTE>(o[2]);
     d = static_cast<BYTE>(o[3]);
     return filled;
-}
-
-int CIPAddressCtrl::GetAddress(DWORD& address) const {
-    BYTE a = 0, b = 0, c = 0, d = 0;
-    const int filled = GetAddress(a, b, c, d);
-    address = MAKEIPADDRESS(a, b, c, d);
-    return filled;
-}
-
-void CIPAddressCtrl::ClearAddress() {
-    if (auto* w = Fields(m_widget)) w->Clear();
 }

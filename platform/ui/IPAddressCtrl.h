@@ -12,9 +12,6 @@ constexpr DWORD MAKEIPADDRESS(BYTE a, BYTE b, BYTE c, BYTE d) {
 class CIPAddressCtrl : public CWnd {
 public:
     void SetAddress(DWORD address);
-    void SetAddress(BYTE a, BYTE b, BYTE c, BYTE d);
     // Returns the number of non-blank fields.
     int GetAddress(BYTE& a, BYTE& b, BYTE& c, BYTE& d) const;
-    int GetAddress(DWORD& address) const;
-    void ClearAddress();
 };

@@ -4,14 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "platform/base/WinTypes.h"
 
-class CWnd;
 struct tagDRAWITEMSTRUCT;
-using UINT_PTR = std::uintptr_t;
-using HICON = const void*;
 
 using MessageThunk = LRESULT (*)(CWnd* self, WPARAM wParam, LPARAM lParam);
 

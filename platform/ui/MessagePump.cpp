@@ -3,11 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
-#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogKeysScope.h"
 
 void PumpWaitingMessages() {
-    const bool keys = CDialog::DialogKeysEnabled();
-    CDialog::SetDialogKeysEnabled(false);
+    const DialogKeysScope keysOff(false);
     // Clicks that arrived during a blocking wait were read but held back
     // (only repaints run then); the X11 dispatcher looks at them again only
     // once woken, so wake it, or they would wait for the next input event.
@@ -15,5 +14,4 @@ void PumpWaitingMessages() {
         dispatcher->wakeUp();
     // Without WaitForMoreEvents this takes only what is there and returns.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    CDialog::SetDialogKeysEnabled(keys);
 }

@@ -7,7 +7,9 @@ namespace {
 void Show(QWidget* widget, int lower, int upper, int pos) {
     auto* bar = qobject_cast<QProgressBar*>(widget);
     if (bar == nullptr) return;
-    bar->setRange(lower, std::max(lower, upper));
+    // An empty range is an empty bar at its start; Qt would draw the equal
+    // bounds as its animated busy indicator.
+    bar->setRange(lower, std::max(lower + 1, upper));
     bar->setValue(pos);
     // Painted now: a busy handler moves the bar without a message loop.
     if (bar->isVisible()) bar->repaint();
@@ -21,11 +23,6 @@ void CProgressCtrl::SetRange(WORD lower, WORD upper) {
     Show(m_widget, m_lower, m_upper, m_pos);
 }
 
-void CProgressCtrl::GetRange(int& lower, int& upper) const {
-    lower = m_lower;
-    upper = m_upper;
-}
-
 int CProgressCtrl::SetPos(int pos) {
     const int previous = m_pos;
     m_pos = std::clamp(pos, m_lower, std::max(m_lower, m_upper));
@@ -33,4 +30,6 @@ int CProgressCtrl::SetPos(int pos) {
     return previous;
 }
 
-int CProgressCtrl::GetPos() const { return m_pos; }
+int CProgressCtrl::GetPos() const {
+    return m_pos;
+}

@@ -7,7 +7,6 @@
 class CProgressCtrl : public CWnd, public IProgressBar {
 public:
     void SetRange(WORD lower, WORD upper) override;
-    void GetRange(int& lower, int& upper) const;
     int SetPos(int pos) override;
     int GetPos() const override;
 

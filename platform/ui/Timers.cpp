@@ -20,8 +20,8 @@
 
 #include "platform/base/BlockingWait.h"
 #include "platform/base/Clock.h"
+#include "platform/ui/Timers.h"
 #include "platform/ui/Wnd.h"
-#include "platform/ui/qt/WindowLayer.h"
 
 namespace {
 
@@ -106,8 +106,10 @@ private:
     }
 
     static void Deliver(const TimerKey& key, TIMERPROC proc) {
-        if (proc != nullptr) proc(key.first, WM_TIMER, key.second, GetTickCount());
-        else key.first->SendMessage(WM_TIMER, key.second, 0);
+        if (proc != nullptr)
+            proc(key.first, WM_TIMER, key.second, GetTickCount());
+        else
+            key.first->SendMessage(WM_TIMER, key.second, 0);
     }
 
     std::map<TimerKey, TimerRecord> m_timers;
@@ -121,12 +123,18 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     return TimerTable::Instance().Set(this, id, elapseMs, proc);
 }
 
-BOOL CWnd::KillTimer(UINT_PTR id) { return TimerTable::Instance().Kill(this, id) ? TRUE : FALSE; }
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    return TimerTable::Instance().Kill(this, id) ? TRUE : FALSE;
+}
 
-void KillAllTimers(CWnd* wnd) { TimerTable::Instance().KillAll(wnd); }
+void KillAllTimers(CWnd* wnd) {
+    TimerTable::Instance().KillAll(wnd);
+}
 
 bool FindTimerForTesting(CWnd* wnd, UINT_PTR id, UINT* periodMs) {
     return TimerTable::Instance().Find(wnd, id, periodMs);
 }
 
-void FireTimerForTesting(CWnd* wnd, UINT_PTR id) { TimerTable::Instance().Fire(wnd, id); }
+void FireTimerForTesting(CWnd* wnd, UINT_PTR id) {
+    TimerTable::Instance().Fire(wnd, id);
+}

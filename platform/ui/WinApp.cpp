@@ -10,19 +10,23 @@
 
 namespace {
 CWinApp* g_app = nullptr;
-}
+}  // namespace
 
-CWinApp::CWinApp(const char*) { g_app = this; }
+CWinApp::CWinApp(const char*) {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-CWinApp* AfxGetApp() { return g_app; }
-
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 HICON LoadIconResource(UINT id) {
     static std::map<UINT, std::unique_ptr<QIcon>> icons;
@@ -40,10 +44,10 @@ HICON LoadIconResource(UINT id) {
 int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXICON:
-        case SM_CYICON: return 32;
-        case SM_CXSMICON:
-        case SM_CYSMICON: return 16;
-        default: return 0;
+        case SM_CYICON:
+            return 32;
+        default:
+            return 0;
     }
 }
 
@@ -53,7 +57,7 @@ int AfxWinMain(int argc, char** argv) {
     static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("kelmar32"), nullptr};
     QApplication app(qtArgc, qtArgv);
     InitWindowLayer();
-    CWinApp* theApp = AfxGetApp();
+    CWinApp* theApp = g_app;
     if (theApp == nullptr) return 1;
     theApp->InitInstance();
     return 0;

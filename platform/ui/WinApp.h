@@ -19,15 +19,11 @@ public:
     CWnd* m_pMainWnd = nullptr;
 };
 
-CWinApp* AfxGetApp();
-
 // Icon resources (registered by res/) as icon handles, loaded once.
 HICON LoadIconResource(UINT id);
 
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;
-inline constexpr int SM_CXSMICON = 49;
-inline constexpr int SM_CYSMICON = 50;
 int GetSystemMetrics(int index);
 CWnd* AfxGetMainWnd();
 

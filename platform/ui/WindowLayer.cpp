@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,9 +13,10 @@
 #include <algorithm>
 
 #include "platform/base/BlockingWait.h"
-#include "platform/ui/Dialog.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/DialogKeysScope.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/qt/QtText.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ QString FontFamily() {
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
         for (const char* name : {"IPAPGothic", "IPAPゴシック", "IPAGothic"})
-            if (families.contains(QString::fromUtf8(name))) return QString::fromUtf8(name);
+            if (families.contains(ToQString(name))) return ToQString(name);
         const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
         return japanese.isEmpty() ? QString() : japanese.first();
     }();
@@ -50,24 +52,21 @@ int PresentWithQt(const MessageBoxRequest& request) {
     QWidget* owner = static_cast<QWidget*>(request.owner);
     if (owner == nullptr) owner = QApplication::activeModalWidget();
     if (owner == nullptr) owner = QApplication::activeWindow();
-    QString text =
-        QString::fromUtf8(request.text.data(), static_cast<qsizetype>(request.text.size()));
+    QString text = ToQString(request.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(IconFor(request.type), QString::fromUtf8(request.caption.c_str()), text,
-                    QMessageBox::NoButton, owner);
+    QMessageBox box(IconFor(request.type), ToQString(request.caption), text, QMessageBox::NoButton,
+                    owner);
     box.setTextFormat(Qt::PlainText);
     // The platform's own button texts, in the user interface's language.
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if ((request.type & 0x0F) == MB_OKCANCEL)
-        cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+        cancel = box.addButton(ToQString("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton((request.type & 0x0F00) == 0x0100 && cancel ? cancel : ok);
     box.setEscapeButton(cancel ? cancel : ok);
     // Its own dialog keys work even while a pump has switched a dialog's off.
-    const bool keys = CDialog::DialogKeysEnabled();
-    CDialog::SetDialogKeysEnabled(true);
+    const DialogKeysScope keysOn(true);
     box.exec();
-    CDialog::SetDialogKeysEnabled(keys);
     return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
 }
 
@@ -89,7 +88,7 @@ void RepaintWhileBlocked() {
 class PumpKeyFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (CDialog::DialogKeysEnabled() || event->type() != QEvent::KeyPress)
+        if (DialogKeysScope::Enabled() || event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
@@ -108,10 +107,21 @@ protected:
 
 }  // namespace
 
+// The templates' P-Gothic fills its cell exactly: at n points its character
+// height, ascent and descent together, is n points, and the dialog units
+// follow from that height and its letters. IPAPGothic at the same point size
+// reaches a pixel further down and runs wider in kana and kanji, so that the
+// templates' labels would not fit their rectangles. Sized to the same cell
+// it takes the templates' dialog units, and every label fits.
 QFont DialogFont(int pointSize) {
     QFont font(FontFamily());
-    font.setPointSize(pointSize > 0 ? pointSize : 9);
     font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(pointSize > 0 ? pointSize : 9);
+    const int cell = QFontInfo(font).pixelSize();
+    for (int pixels = cell; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= cell) break;
+    }
     return font;
 }
 
@@ -119,7 +129,7 @@ QFont DialogFont(int pointSize) {
 // wider than a digit of the dialog font (8 pixels beside 6), so that n of its
 // cells hold n digits of a line drawn in the dialog font, with room to spare.
 // IPAGothic, the fixed-pitch sibling of the dialog font, sized so that its
-// cell is one pixel wider than the dialog font's widest digit, keeps that.
+// cell stands to the dialog font's widest digit as 8 to 6, keeps that.
 QFont DefaultDcFont() {
     // Never destroyed: fonts must not outlive the application object.
     static const QFont* font = [] {
@@ -127,12 +137,13 @@ QFont DefaultDcFont() {
         int digit = 0;
         for (char c = '0'; c <= '9'; ++c)
             digit = std::max(digit, dialog.horizontalAdvance(QChar(c)));
+        const int cell = (digit * 8 + 3) / 6;
         QFont fixed(QStringLiteral("IPAGothic"));
         fixed.setStyleHint(QFont::Monospace);
         fixed.setFixedPitch(true);
         for (int pixels = dialog.height(); pixels <= 64; ++pixels) {
             fixed.setPixelSize(pixels);
-            if (QFontMetrics(fixed).averageCharWidth() > digit) break;
+            if (QFontMetrics(fixed).averageCharWidth() >= cell) break;
         }
         return new QFont(fixed);
     }();

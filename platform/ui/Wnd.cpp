@@ -9,8 +9,10 @@
 #include <map>
 
 #include "platform/base/MessageBox.h"
+#include "platform/ui/Timers.h"
+#include "platform/ui/qt/QtRect.h"
+#include "platform/ui/qt/QtText.h"
 #include "platform/ui/qt/WidgetLink.h"
-#include "platform/ui/qt/WindowLayer.h"
 
 namespace {
 // Connections that clear a window's widget pointer when Qt deletes the
@@ -32,7 +34,9 @@ const MessageMap* CWnd::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CWnd::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
@@ -54,7 +58,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 void CWnd::Attach(QWidget* widget, int id) {
     Detach();
@@ -77,7 +83,7 @@ void CWnd::Detach() {
 
 void CWnd::SetWindowText(const std::string& text) {
     if (m_widget == nullptr) return;
-    const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString qtext = ToQString(text);
     if (auto* edit = qobject_cast<QLineEdit*>(m_widget)) {
         edit->setText(qtext);
         // The platform notifies a change also when the text is the same.
@@ -95,14 +101,20 @@ void CWnd::SetWindowText(const std::string& text) {
 std::string CWnd::GetWindowText() const {
     QString text;
     if (m_widget == nullptr) return {};
-    if (auto* edit = qobject_cast<QLineEdit*>(m_widget)) text = edit->text();
-    else if (auto* label = qobject_cast<QLabel*>(m_widget)) text = label->text();
-    else if (auto* button = qobject_cast<QAbstractButton*>(m_widget)) text = button->text();
-    else if (m_widget->isWindow()) text = m_widget->windowTitle();
-    return text.toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(m_widget))
+        text = edit->text();
+    else if (auto* label = qobject_cast<QLabel*>(m_widget))
+        text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(m_widget))
+        text = button->text();
+    else if (m_widget->isWindow())
+        text = m_widget->windowTitle();
+    return ToUtf8(text);
 }
 
-int CWnd::GetWindowTextLength() const { return static_cast<int>(GetWindowText().size()); }
+int CWnd::GetWindowTextLength() const {
+    return static_cast<int>(GetWindowText().size());
+}
 
 BOOL CWnd::EnableWindow(BOOL enable) {
     if (m_widget == nullptr) return FALSE;
@@ -111,18 +123,8 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled() ? TRUE : FALSE; }
-
-BOOL CWnd::IsWindowVisible() const { return m_widget && m_widget->isVisible() ? TRUE : FALSE; }
-
 void CWnd::SetFocus() {
     if (m_widget) m_widget->setFocus(Qt::OtherFocusReason);
-}
-
-BOOL CWnd::HasFocus() const {
-    if (m_widget == nullptr) return FALSE;
-    const QWidget* focus = m_widget->window()->focusWidget();
-    return focus && (focus == m_widget || m_widget->isAncestorOf(focus)) ? TRUE : FALSE;
 }
 
 void CWnd::Invalidate(BOOL) {
@@ -131,39 +133,19 @@ void CWnd::Invalidate(BOOL) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(m_widget)) area->viewport()->update();
 }
 
-void CWnd::UpdateWindow() {
-    if (m_widget && m_widget->isVisible()) m_widget->repaint();
-}
-
-void CWnd::GetWindowRect(CRect* rect) const {
-    if (m_widget == nullptr) return;
-    const QPoint topLeft = m_widget->mapToGlobal(QPoint(0, 0));
-    *rect = CRect(topLeft.x(), topLeft.y(), topLeft.x() + m_widget->width(),
-                  topLeft.y() + m_widget->height());
-}
-
 void CWnd::GetClientRect(CRect* rect) const {
     if (m_widget == nullptr) return;
-    *rect = CRect(0, 0, m_widget->width(), m_widget->height());
+    static_cast<RECT&>(*rect) = ToRect(m_widget->rect());
 }
 
 void CWnd::GetRectInParent(CRect* rect) const {
     if (m_widget == nullptr) return;
-    const QRect g = m_widget->geometry();
-    *rect = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
-}
-
-CWnd* CWnd::GetParentWnd() const {
-    if (m_widget == nullptr) return nullptr;
-    if (CWnd* dialog = ControlDialog(m_widget)) return dialog;
-    return m_widget->parentWidget() ? LinkedWindow(m_widget->parentWidget()->window()) : nullptr;
+    static_cast<RECT&>(*rect) = ToRect(m_widget->geometry());
 }
 
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type) {
     return PresentMessageBox({text, caption, type, m_widget});
 }
-
-CWnd* CWnd::FromWidget(const QWidget* widget) { return LinkedWindow(widget); }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return hwnd ? hwnd->SendMessage(message, wParam, lParam) : 0;

@@ -6,7 +6,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <cstring>
+#include <new>
 
+#include "platform/ui/DialogKeysScope.h"
 #include "platform/ui/qt/IPAddressWidget.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
@@ -30,7 +33,7 @@ protected:
         ASSERT_EQ(dlg.Found(), (std::vector<std::string>{"10.1.1.10", "10.1.1.100", "10.1.1.9"}));
     }
     void Search(BYTE a, BYTE b, BYTE c, BYTE d) {
-        dlg.m_ipRange.SetAddress(a, b, c, d);
+        dlg.m_ipRange.SetAddress(MAKEIPADDRESS(a, b, c, d));
         ClickButton(dlg.m_btnSearch);
     }
     int ProbesAfter(std::size_t firstSweep) const {
@@ -47,11 +50,11 @@ TEST_F(AddressDlgTest, OpensWithRangeZeroStopDisabledAndFocusInTheNameField) {
     auto* range = dynamic_cast<IPAddressWidget*>(dlg.m_ipRange.GetWidget());
     ASSERT_NE(range, nullptr);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(range->Field(i)->text(), QStringLiteral("0"));
-    DWORD address = 1;
-    EXPECT_EQ(dlg.m_ipRange.GetAddress(address), 4);
-    EXPECT_EQ(address, 0u);
+    BYTE a = 1, b = 1, c = 1, d = 1;
+    EXPECT_EQ(dlg.m_ipRange.GetAddress(a, b, c, d), 4);
+    EXPECT_EQ(MAKEIPADDRESS(a, b, c, d), 0u);
     EXPECT_TRUE(dlg.IsIdle());
-    EXPECT_TRUE(dlg.m_editName.HasFocus());
+    EXPECT_TRUE(HasFocus(dlg.m_editName));
     EXPECT_EQ(dlg.GetWindowText(), "アドレスの入力");
     EXPECT_TRUE(dlg.Found().empty());
     EXPECT_EQ(dlg.m_strAddress, "");
@@ -192,8 +195,8 @@ TEST_F(AddressDlgTest, KeysDuringSweepDoNothing) {
     EXPECT_EQ(net.Probed().size(), 254u);
     EXPECT_FALSE(dlg.IsEnded());
     EXPECT_EQ(dlg.m_editName.GetWindowText(), "typed");
-    EXPECT_TRUE(dlg.m_editName.HasFocus());
-    EXPECT_TRUE(CDialog::DialogKeysEnabled());
+    EXPECT_TRUE(HasFocus(dlg.m_editName));
+    EXPECT_TRUE(DialogKeysScope::Enabled());
     // Afterwards the keys work again.
     PressKey(name, Qt::Key_Return);
     EXPECT_EQ(dlg.EndCode(), IDOK);
@@ -208,7 +211,7 @@ public:
 protected:
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
-        seen.push_back(CDialog::DialogKeysEnabled());
+        seen.push_back(DialogKeysScope::Enabled());
         return true;
     }
 };
@@ -219,7 +222,7 @@ TEST_F(AddressDlgTest, PumpDeliversWhatIsQueuedWithKeysOffAndReturnsWhenEmpty) {
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     dlg.PumpMessages();
     EXPECT_EQ(target.seen, (std::vector<bool>{false, false}));
-    EXPECT_TRUE(CDialog::DialogKeysEnabled());
+    EXPECT_TRUE(DialogKeysScope::Enabled());
     // Nothing queued: it returns (a pump that waited would hang here).
     dlg.PumpMessages();
     EXPECT_EQ(target.seen.size(), 2u);
@@ -246,6 +249,17 @@ TEST_F(AddressDlgTest, PumpDeliversDueTimerTick) {
     EXPECT_EQ(ticks, 1);
     wnd.KillTimer(7);
     wnd.Detach();
+}
+
+// The flags start cleared whatever the memory held before: a dialog object
+// built over garbage reads no garbage as a stop or an answer.
+TEST(AddressDlgFlagsTest, StartCleared) {
+    alignas(TestAddressDlg) unsigned char storage[sizeof(TestAddressDlg)];
+    std::memset(storage, 0xA5, sizeof storage);
+    auto* fresh = new (storage) TestAddressDlg;
+    EXPECT_EQ(fresh->m_bProbeOK, FALSE);
+    EXPECT_EQ(fresh->m_bStop, 0);
+    fresh->~TestAddressDlg();
 }
 
 }  // namespace

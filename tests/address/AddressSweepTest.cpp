@@ -3,6 +3,7 @@
 // and the refused ranges.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <algorithm>
 #include <cstdint>
 
@@ -31,14 +32,14 @@ protected:
     void TearDown() override { dlg.DestroyForTesting(); }
 
     void Search(BYTE a, BYTE b, BYTE c, BYTE d) {
-        dlg.m_ipRange.SetAddress(a, b, c, d);
+        dlg.m_ipRange.SetAddress(MAKEIPADDRESS(a, b, c, d));
         ClickButton(dlg.m_btnSearch);
     }
+    // The bar as the operator sees it.
+    QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(dlg.m_progress.GetWidget()); }
     int BarMaximum() const {
-        int lower = -1, upper = -1;
-        dlg.m_progress.GetRange(lower, upper);
-        EXPECT_EQ(lower, 0);
-        return upper;
+        EXPECT_EQ(Bar()->minimum(), 0);
+        return Bar()->maximum();
     }
 
     ScopedTempDir dir;
@@ -64,7 +65,11 @@ TEST_P(SweepRangeTest, ProbesTheRangeInOrder) {
     Search(c.a, c.b, c.c, c.d);
     const std::vector<std::string>& probed = net.Probed();
     ASSERT_EQ(static_cast<int>(probed.size()), c.probes);
-    EXPECT_EQ(BarMaximum(), c.probes);
+    if (c.probes > 0)
+        EXPECT_EQ(BarMaximum(), c.probes);
+    else
+        EXPECT_LT(Bar()->minimum(), Bar()->maximum());  // the empty bar, not a busy one
+    EXPECT_EQ(Bar()->value(), 0);
     EXPECT_EQ(dlg.m_progress.GetPos(), 0);
     EXPECT_TRUE(dlg.IsIdle());
     EXPECT_TRUE(boxes.boxes.empty());
@@ -130,7 +135,7 @@ TEST_F(AddressSweepTest, StatusAndBarFollowTheSweep) {
         shown.push_back(dlg.m_staticStatus.GetWindowText());
         positions.push_back(dlg.m_progress.GetPos());
         EXPECT_FALSE(dlg.IsIdle());
-        EXPECT_TRUE(dlg.m_btnStop.IsWindowEnabled());
+        EXPECT_TRUE(IsEnabled(dlg.m_btnStop));
     };
     Search(192, 168, 1, 250);
     EXPECT_EQ(shown, (std::vector<std::string>{"192.168.1.250", "192.168.1.251", "192.168.1.252",
@@ -203,7 +208,7 @@ TEST_F(AddressSweepTest, TheOpeningRangeIsRefused) {
 // Blank fields read as 0: only the first two typed sweeps a.b.0.1 onwards;
 // a blank fourth after a typed third sweeps 1..254.
 TEST_F(AddressSweepTest, BlankFieldsActAsZero) {
-    dlg.m_ipRange.ClearAddress();
+    ClearRange(dlg.m_ipRange);
     TypeIntoRange(dlg.m_ipRange, "10.1.7");
     BYTE a = 9, b = 9, c = 9, d = 9;
     EXPECT_EQ(dlg.m_ipRange.GetAddress(a, b, c, d), 3);
@@ -211,7 +216,7 @@ TEST_F(AddressSweepTest, BlankFieldsActAsZero) {
     EXPECT_EQ(net.Probed().size(), 254u);
     EXPECT_EQ(net.Probed().front(), "10.1.7.1");
 
-    dlg.m_ipRange.ClearAddress();
+    ClearRange(dlg.m_ipRange);
     TypeIntoRange(dlg.m_ipRange, "10.1");
     TypeIntoRange(dlg.m_ipRange, "250", 3);
     ClickButton(dlg.m_btnSearch);
@@ -222,7 +227,7 @@ TEST_F(AddressSweepTest, BlankFieldsActAsZero) {
 
 // Changing the range field during a sweep changes nothing of it.
 TEST_F(AddressSweepTest, RangeIsReadOnceAtTheStart) {
-    net.OnProbeOf("192.168.1.251", [&] { dlg.m_ipRange.SetAddress(10, 9, 9, 1); });
+    net.OnProbeOf("192.168.1.251", [&] { dlg.m_ipRange.SetAddress(MAKEIPADDRESS(10, 9, 9, 1)); });
     Search(192, 168, 1, 250);
     EXPECT_EQ(net.Probed().back(), "192.168.1.254");
     EXPECT_EQ(net.Probed().size(), 5u);

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ResetSettingsPathForTesting();
         dlg.CreateForTesting();
-        dlg.m_ipRange.ClearAddress();
+        ClearRange(dlg.m_ipRange);
     }
     void TearDown() override { dlg.DestroyForTesting(); }
 
@@ -43,11 +43,11 @@ TEST_F(IPAddressCtrlTest, SetAndGetAsOneAddressFirstFieldHighest) {
     for (const SetCase& c : cases) {
         range().SetAddress(c.address);
         EXPECT_EQ(RangeFields(range()), c.fields) << std::hex << c.address;
-        DWORD back = 0;
-        EXPECT_EQ(range().GetAddress(back), 4);
-        EXPECT_EQ(back, c.address);
+        BYTE a = 0, b = 0, d = 0, e = 0;
+        EXPECT_EQ(range().GetAddress(a, b, d, e), 4);
+        EXPECT_EQ(MAKEIPADDRESS(a, b, d, e), c.address);
     }
-    range().SetAddress(10, 1, 2, 3);
+    range().SetAddress(MAKEIPADDRESS(10, 1, 2, 3));
     EXPECT_EQ(RangeFields(range()), (Fields{"10", "1", "2", "3"}));
     EXPECT_EQ(MAKEIPADDRESS(10, 1, 2, 3), 0x0A010203u);
 }
@@ -111,9 +111,9 @@ TEST_F(IPAddressCtrlTest, OneTabStopForTheWholeField) {
     dlg.m_editName.SetFocus();
     auto tab = [&] { PressKey(dlg.GetWidget()->focusWidget(), Qt::Key_Tab); };
     for (int i = 0; i < 4; ++i) tab();
-    EXPECT_TRUE(range().HasFocus());
+    EXPECT_TRUE(HasFocus(range()));
     tab();
-    EXPECT_TRUE(dlg.m_btnSearch.HasFocus());
+    EXPECT_TRUE(HasFocus(dlg.m_btnSearch));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(RealSweepTest, ListsExactlyTheAnsweringTestHosts) {
-    dlg.m_ipRange.SetAddress(127, 1, 5, 240);
+    dlg.m_ipRange.SetAddress(MAKEIPADDRESS(127, 1, 5, 240));
     ClickButton(dlg.m_btnSearch);
     EXPECT_EQ(dlg.Found(), (std::vector<std::string>(std::begin(testhosts::kRangeAnswering),
                                                      std::end(testhosts::kRangeAnswering))))
@@ -38,7 +38,7 @@ TEST_F(RealSweepTest, ListsExactlyTheAnsweringTestHosts) {
 
 // A stop clicked before the first probe: that address alone is probed.
 TEST_F(RealSweepTest, StopEndsTheSweepWithinTheNextProbe) {
-    dlg.m_ipRange.SetAddress(127, 1, 5, 240);
+    dlg.m_ipRange.SetAddress(MAKEIPADDRESS(127, 1, 5, 240));
     PostClick(dlg.m_btnStop);
     ClickButton(dlg.m_btnSearch);
     EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "127.1.5.240");

@@ -14,6 +14,7 @@
 
 #include "platform/ui/qt/IPAddressWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
+#include "platform/ui/qt/WidgetLink.h"
 
 std::vector<std::string> TestAddressDlg::Found() const {
     std::vector<std::string> items;
@@ -22,8 +23,8 @@ std::vector<std::string> TestAddressDlg::Found() const {
 }
 
 bool TestAddressDlg::IsIdle() const {
-    return m_btnOk.IsWindowEnabled() && m_btnCancel.IsWindowEnabled() &&
-           m_btnSearch.IsWindowEnabled() && !m_btnStop.IsWindowEnabled();
+    return IsEnabled(m_btnOk) && IsEnabled(m_btnCancel) && IsEnabled(m_btnSearch) &&
+           !IsEnabled(m_btnStop);
 }
 
 int SweepNet::SendTo(SOCKET s, std::span<const BYTE> data, const SocketAddress& to) {
@@ -108,10 +109,13 @@ std::vector<std::string> RangeFields(CIPAddressCtrl& range) {
     return texts;
 }
 
+void ClearRange(CIPAddressCtrl& range) {
+    dynamic_cast<IPAddressWidget*>(range.GetWidget())->Clear();
+}
+
 void WhenAddressDialogRuns(std::function<void(CAddressDlg&)> action) {
     QTimer::singleShot(0, [action = std::move(action)] {
-        auto* dialog =
-            dynamic_cast<CAddressDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+        auto* dialog = dynamic_cast<CAddressDlg*>(LinkedWindow(QApplication::activeModalWidget()));
         ASSERT_NE(dialog, nullptr) << "no address dialog runs";
         action(*dialog);
         if (dialog->IsEnded()) return;

@@ -67,6 +67,8 @@ void PostCloseBox(CDialog& dialog);
 void TypeIntoRange(CIPAddressCtrl& range, const std::string& text, int field = 0);
 // The four fields' texts.
 std::vector<std::string> RangeFields(CIPAddressCtrl& range);
+// Empties the four fields, as an operator deleting their digits leaves them.
+void ClearRange(CIPAddressCtrl& range);
 
 // Runs action on the address dialog once its modal loop runs (a dialog that
 // the action leaves open is cancelled, and the test fails).

@@ -283,7 +283,7 @@ TEST_F(HostListTickTest, TickDuringSweepRunsAWholeCheckAndTheSweepGoesOn) {
     net.OnProbeOf("192.168.1.251", [&] { FireTimerForTesting(&dlg, kScheduleTimerId); });
     WhenAddressDialogRuns([](CAddressDlg& address) {
         ControlOf<CIPAddressCtrl> range(address, IDC_RANGE);
-        range.SetAddress(192, 168, 1, 250);
+        range.SetAddress(MAKEIPADDRESS(192, 168, 1, 250));
         ControlOf<CButton> search(address, IDC_SEARCH);
         ClickButton(search);
         ControlOf<CListBox> found(address, IDC_FOUND_LIST);

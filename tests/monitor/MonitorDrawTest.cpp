@@ -107,7 +107,7 @@ TEST_F(MonitorDrawTest, ResultLineShowsEachFieldUnderItsColumnOnWhite) {
 TEST_F(MonitorDrawTest, SelectedLineIsLightRedAndOthersWhiteWithoutFocusFrame) {
     for (const char* line : {"192.0.2.1\t32\t1ms\t64\t", "192.0.2.2\t32\t2ms\t64\t"})
         dlg.m_listResults.AddString(line);
-    dlg.m_listResults.SetCurSel(1);
+    list->SetCurSel(1);
     list->setFocus();
     const QImage image = Render();
     EXPECT_EQ(image.pixel(1, Top(0) + 1), kWhite);
@@ -124,7 +124,7 @@ TEST_F(MonitorDrawTest, SelectedLineIsLightRedAndOthersWhiteWithoutFocusFrame) {
 
 TEST_F(MonitorDrawTest, LineWithoutTabIsDrawnEmpty) {
     dlg.m_listResults.AddString("----- テスト送信ログ -----");
-    dlg.m_listResults.SetCurSel(0);
+    list->SetCurSel(0);
     const QImage image = Render();
     EXPECT_EQ(FirstInkColumn(image, Top(0), Bottom(0), 0, image.width(), kLightRed), -1);
 }

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <map>
 
-#include "platform/text/Cp932.h"
 #include "platform/base/WinsockError.h"
+#include "platform/text/Cp932.h"
 #include "platform/ui/qt/ListBoxWidget.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/FakeSocketLayer.h"
@@ -146,11 +146,6 @@ TEST_F(MonitorPingTest, ThreeHostsMoveTheBarZeroOneTwoOfThreeThenBackToZero) {
     EXPECT_EQ(Bar()->value(), 0);
     EXPECT_EQ(Bar()->minimum(), 0);
     EXPECT_EQ(Bar()->maximum(), 3);
-    int lower = -1;
-    int upper = -1;
-    dlg.m_progress.GetRange(lower, upper);
-    EXPECT_EQ(lower, 0);
-    EXPECT_EQ(upper, 3);
 }
 
 TEST_F(MonitorPingTest, ResultsAreClearedAndEachHostsLinesFollowInListOrder) {

@@ -76,7 +76,7 @@ TEST_F(MonitorStartTest, FirstStartWithoutFileShowsDefaultsAndWritesTimer) {
     EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Static");
     EXPECT_TRUE(dlg.Results().empty());
     EXPECT_EQ(ReadFileBytes(dir.File("KELMAR32.INI")), "[KELMAR32]\nTIMER=15\n");
-    EXPECT_TRUE(dlg.m_btnPing.HasFocus());
+    EXPECT_TRUE(HasFocus(dlg.m_btnPing));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(MonitorStartTest, StoredValuesFillTheFieldsAndTheFileStaysByteForByte) {
     EXPECT_EQ(dlg.m_editSubject.GetWindowText(), "ソフト監視");
     EXPECT_EQ(dlg.m_checkEmail.GetCheck(), BST_CHECKED);
     EXPECT_EQ(dlg.m_checkSchedule.GetCheck(), BST_UNCHECKED);
-    EXPECT_TRUE(dlg.m_btnPing.HasFocus());
+    EXPECT_TRUE(HasFocus(dlg.m_btnPing));
     EXPECT_EQ(Ini(), stored);
     EXPECT_TRUE(boxes.boxes.empty());  // the switch is on with no validation
 }

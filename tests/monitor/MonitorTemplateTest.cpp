@@ -303,7 +303,6 @@ TEST_F(MonitorTemplateTest, ColumnHeaderStandsOverTheResultsListWithItsFourColum
     auto* header = dynamic_cast<HeaderWidget*>(g_wndResultHeader.GetWidget());
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->parentWidget(), dlg.GetWidget());
-    EXPECT_EQ(g_wndResultHeader.GetCtrlID(), 66537U);
     const QRect list = dlg.m_listResults.GetWidget()->geometry();
     const QRect rect = header->geometry();
     EXPECT_EQ(rect.left(), list.left());

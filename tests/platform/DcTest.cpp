@@ -108,10 +108,8 @@ TEST(DcTest, ClientContextMeasuresInTheFixedPitchSystemFont) {
     EXPECT_LE(5 + dialog.horizontalAdvance("255.255.255.255"), 12 * tm.tmAveCharWidth);
 }
 
-TEST(DcTest, BrushKnowsWhetherItWasCreated) {
-    CBrush brush;
-    EXPECT_FALSE(brush.IsCreated());
-    EXPECT_TRUE(brush.CreateSolidBrush(RGB(1, 2, 3)));
+TEST(DcTest, BrushIsDeletedOnce) {
+    CBrush brush(RGB(1, 2, 3));
     EXPECT_EQ(brush.GetColour(), RGB(1, 2, 3));
     EXPECT_TRUE(brush.DeleteObject());
     EXPECT_FALSE(brush.DeleteObject());

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/ui/DialogKeysScope.h"
 #include "tests/platform/WindowTestDialog.h"
 
 namespace {
@@ -180,13 +181,15 @@ TEST(DialogModalTest, DialogKeysAreIgnoredWhileAPumpHasThemOff) {
     CRecordingDlg dlg(kPlainTemplate);
     dlg.CreateForTesting();
     dlg.Take();
-    CDialog::SetDialogKeysEnabled(false);
     QWidget* edit = dlg.GetControlWidget(kEditA);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::keyClick(edit, Qt::Key_Escape);
-    QTest::keyClick(edit, Qt::Key_Tab);
-    CDialog::SetDialogKeysEnabled(true);
+    {
+        const DialogKeysScope keysOff(false);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(DialogKeysScope::Enabled());
     EXPECT_TRUE(dlg.Take().empty());
     EXPECT_FALSE(dlg.IsEnded());
     EXPECT_EQ(dlg.GetWidget()->focusWidget(), edit);

@@ -1,10 +1,11 @@
-// Labels in the stand-in font: a one-line label whose text runs wider than
-// its rectangle shows it on one line, widened up to the next control beside
-// it; a label of several lines wraps within its rectangle.
+// Labels in the stand-in font keep their template rectangles: a text that
+// fits shows whole on one line, a longer one wraps inside its rectangle and
+// never runs over the control beside it.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <string>
 
 #include "platform/ui/qt/WindowLayer.h"
 #include "tests/platform/WindowTestDialog.h"
@@ -30,32 +31,44 @@ protected:
     CRecordingDlg dlg{kLabelsTemplate};
 };
 
-TEST_F(DialogLabelTest, LabelWithRoomGrowsToItsText) {
-    QLabel* label = Label(kLabel2);
+struct LabelCase {
+    const char* name;
+    int id;
+    int x, y, cx, cy;
+};
+
+class DialogLabelRectTest : public DialogLabelTest,
+                            public testing::WithParamInterface<LabelCase> {};
+
+// A label never grows past its template rectangle, whatever its text.
+TEST_P(DialogLabelRectTest, KeepsItsTemplateRectangle) {
+    const LabelCase& c = GetParam();
+    QLabel* label = Label(c.id);
     ASSERT_NE(label, nullptr);
-    ASSERT_GT(TextWidth(label), Pixels(0, 0, 60, 8).width());  // the case at hand
-    EXPECT_FALSE(label->wordWrap());
-    EXPECT_EQ(label->width(), TextWidth(label));
-    EXPECT_EQ(label->pos(), Pixels(12, 40, 60, 8).topLeft());
-    EXPECT_EQ(label->height(), Pixels(12, 40, 60, 8).height());
+    EXPECT_EQ(label->geometry(), Pixels(c.x, c.y, c.cx, c.cy));
+    EXPECT_TRUE(label->wordWrap());
 }
 
-TEST_F(DialogLabelTest, LabelGrowsNoFurtherThanTheControlBesideIt) {
+INSTANTIATE_TEST_SUITE_P(Labels, DialogLabelRectTest,
+                         testing::Values(LabelCase{"TooLongBesideAnEdit", kLabel1, 12, 14, 43, 8},
+                                         LabelCase{"FitsOneLine", kLabel2, 12, 40, 60, 8},
+                                         LabelCase{"SeveralLines", kLabel3, 12, 60, 100, 24}),
+                         [](const testing::TestParamInfo<LabelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(DialogLabelTest, TooLongLabelStopsShortOfTheControlBesideIt) {
     QLabel* label = Label(kLabel1);
     ASSERT_NE(label, nullptr);
-    const QRect edit = dlg.GetControlWidget(kEditA)->geometry();
-    EXPECT_FALSE(label->wordWrap());
-    EXPECT_GE(label->width(), Pixels(0, 0, 43, 8).width());
-    EXPECT_LE(label->geometry().right(), edit.left() - 1);
-    ASSERT_GT(TextWidth(label), edit.left() - label->x());  // the case at hand
-    EXPECT_EQ(label->width(), edit.left() - label->x());
+    ASSERT_GT(TextWidth(label), label->width());  // the case at hand
+    EXPECT_LT(label->geometry().right(), dlg.GetControlWidget(kEditA)->x());
 }
 
-TEST_F(DialogLabelTest, LabelOfSeveralLinesWrapsInItsRectangle) {
-    QLabel* label = Label(kLabel3);
+TEST_F(DialogLabelTest, TextThatFitsShowsWholeOnOneLine) {
+    QLabel* label = Label(kLabel2);
     ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->wordWrap());
-    EXPECT_EQ(label->geometry(), Pixels(12, 60, 100, 24));
+    EXPECT_LE(TextWidth(label), label->contentsRect().width());
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Dialog units: a quarter of the average width of the 52 Latin letters and
-// an eighth of the character height of the template's font, IPAPGothic
-// standing in for the Japanese P-Gothic; a dialog's client area is its
-// template size in those units.
+// an eighth of the character height of the dialog font, IPAPGothic standing
+// in for the templates' Japanese P-Gothic in the same cell; a dialog's client
+// area is its template size in those units.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -34,19 +34,36 @@ int Scale(int units, int base, int per) {
     return static_cast<int>(std::lround(static_cast<double>(units) * base / per));
 }
 
-TEST(DialogUnitsTest, DialogFontIsIpaPGothicAtThePointSize) {
-    const QFont font = DialogFont(9);
-    EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic");
-    EXPECT_EQ(QFontInfo(font).pointSize(), 9);
-    EXPECT_EQ(DialogFont(0).pointSize(), 9);  // a template without size
-    EXPECT_EQ(DialogFont(12).pointSize(), 12);
+// The template's P-Gothic fills its cell: 9 points are 12 pixels at the
+// offscreen platform's 96 dpi, ascent and descent together. IPAPGothic is
+// sized to the largest pixel size whose cell does not exceed that.
+struct FontCase {
+    int pointSize;
+    int cell;
+};
+
+void PrintTo(const FontCase& c, std::ostream* os) {
+    *os << c.pointSize << " pt";
 }
 
-TEST(DialogUnitsTest, IpaPGothicNinePointHasTheExpectedBaseUnits) {
-    // 12-pixel glyphs at the offscreen platform's 96 dpi.
+class DialogFontTest : public testing::TestWithParam<FontCase> {};
+
+TEST_P(DialogFontTest, IsIpaPGothicFillingTheTemplateFontsCell) {
+    const FontCase& c = GetParam();
+    QFont font = DialogFont(c.pointSize);
+    EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic");
+    EXPECT_LE(QFontMetrics(font).height(), c.cell);
+    font.setPixelSize(font.pixelSize() + 1);
+    EXPECT_GT(QFontMetrics(font).height(), c.cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DialogFontTest,
+                         testing::Values(FontCase{9, 12}, FontCase{0, 12}, FontCase{12, 16}));
+
+TEST(DialogUnitsTest, NinePointDialogFontHasTheTemplatesBaseUnits) {
     const BaseUnits base = BaseUnitsOf(DialogFont(9));
     EXPECT_EQ(base.x, 7);
-    EXPECT_EQ(base.y, 13);
+    EXPECT_EQ(base.y, 12);
 }
 
 struct UnitsCase {

@@ -23,10 +23,7 @@ protected:
             header.Create(WS_CHILD | WS_VISIBLE | HDS_BUTTONS, CRect(0, 0, 300, 20), &dlg, 66537));
         ASSERT_NE(Widget(), nullptr);
     }
-    void TearDown() override {
-        header.DestroyWindow();
-        dlg.DestroyForTesting();
-    }
+    void TearDown() override { dlg.DestroyForTesting(); }
     HeaderWidget* Widget() { return dynamic_cast<HeaderWidget*>(header.GetWidget()); }
     int Insert(int index, const char* title, int width) {
         HDITEM item;
@@ -62,7 +59,7 @@ TEST_F(HeaderCtrlTest, IndexPastTheLastItemAppends) {
     EXPECT_EQ(Insert(1, "Byte", 20), 1);
     EXPECT_EQ(Insert(4, "TTL", 30), 2);
     EXPECT_EQ(Insert(0, "First", 10), 0);
-    EXPECT_EQ(header.GetItemCount(), 4);
+    EXPECT_EQ(Widget()->Count(), 4);
     EXPECT_EQ(Title(0), "First");
     EXPECT_EQ(Title(3), "TTL");
     EXPECT_EQ(Insert(-1, "bad", 10), -1);
@@ -121,22 +118,12 @@ TEST_F(HeaderCtrlTest, PressingInsideAnItemOrMovingWithoutPressChangesNothing) {
     EXPECT_TRUE(dlg.events.empty());
 }
 
-TEST_F(HeaderCtrlTest, SetItemChangesTheWidth) {
-    Insert(0, "IP", 40);
-    HDITEM item;
-    item.mask = HDI_WIDTH;
-    item.cxy = 55;
-    EXPECT_TRUE(header.SetItem(0, &item));
-    EXPECT_EQ(Width(0), 55);
-    EXPECT_FALSE(header.SetItem(3, &item));
-}
-
 TEST_F(HeaderCtrlTest, HeaderWithoutParentWindowIsNotCreated) {
     CHeaderCtrl orphan;
     EXPECT_FALSE(orphan.Create(WS_CHILD, CRect(0, 0, 10, 10), nullptr, 1));
     HDITEM item;
     EXPECT_EQ(orphan.InsertItem(0, &item), -1);
-    EXPECT_EQ(orphan.GetItemCount(), -1);
+    EXPECT_EQ(orphan.GetWidget(), nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The list box: unsorted lists keep the order of appending, sorted ones
-// insert in text order; reads of a bad index give LB_ERR; the selection
-// follows deletions and insertions.
+// The list box: unsorted lists keep the order of appending; reads of a bad
+// index give an empty text; the operator's selection stays while lines are
+// appended and goes with the content.
 #include <gtest/gtest.h>
 
 #include "platform/ui/ListBox.h"
 #include "tests/platform/WindowTestDialog.h"
+#include "tests/uisupport/UiTestSupport.h"
 
 namespace {
 
@@ -31,38 +32,26 @@ TEST_F(ListBoxTest, UnsortedListKeepsTheOrderOfAppending) {
     EXPECT_EQ(list.AddString("b"), 0);
     EXPECT_EQ(list.AddString("a"), 1);
     EXPECT_EQ(list.AddString("b"), 2);
-    EXPECT_EQ(list.InsertString(-1, "end"), 3);
-    EXPECT_EQ(list.InsertString(0, "first"), 0);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"first", "b", "a", "b", "end"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"b", "a", "b"}));
 }
 
-TEST_F(ListBoxTest, BadIndexReadsGiveErrorAndLeaveTheText) {
+TEST_F(ListBoxTest, BadIndexReadsGiveAnEmptyText) {
     list.AddString("only");
-    std::string text = "kept";
-    EXPECT_EQ(list.GetText(1, text), LB_ERR);
-    EXPECT_EQ(list.GetText(-1, text), LB_ERR);
-    EXPECT_EQ(text, "kept");
-    EXPECT_EQ(list.GetText(0, text), 4);
-    EXPECT_EQ(text, "only");
-    EXPECT_EQ(list.GetTextLen(0), 4);
-    EXPECT_EQ(list.GetTextLen(5), LB_ERR);
-    EXPECT_EQ(list.DeleteString(3), LB_ERR);
+    EXPECT_EQ(list.GetText(1), "");
+    EXPECT_EQ(list.GetText(-1), "");
+    EXPECT_EQ(list.GetText(0), "only");
 }
 
-TEST_F(ListBoxTest, SelectionFollowsDeletionsAndInsertionsAndGoesWithReset) {
-    for (const char* s : {"a", "b", "c"}) list.AddString(s);
-    list.SetCurSel(1);
-    list.InsertString(0, "z");
-    EXPECT_EQ(list.GetCurSel(), 2);
-    EXPECT_EQ(list.DeleteString(0), 3);
-    EXPECT_EQ(list.GetCurSel(), 1);
-    list.DeleteString(1);
+TEST_F(ListBoxTest, SelectionStaysWhileLinesAreAppendedAndGoesWithReset) {
     EXPECT_EQ(list.GetCurSel(), LB_ERR);
-    list.SetCurSel(0);
+    for (const char* s : {"a", "b", "c"}) list.AddString(s);
+    SelectListItem(list, 1);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    list.AddString("d");
+    EXPECT_EQ(list.GetCurSel(), 1);
     list.ResetContent();
     EXPECT_EQ(list.GetCurSel(), LB_ERR);
     EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_EQ(list.SetCurSel(0), LB_ERR);
 }
 
 TEST_F(ListBoxTest, TextsKeepEveryCharacter) {

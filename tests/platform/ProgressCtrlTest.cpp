@@ -4,7 +4,10 @@
 
 #include <ostream>
 
+#include <QImage>
 #include <QProgressBar>
+#include <QTest>
+#include <string>
 
 #include "platform/ui/ProgressCtrl.h"
 #include "tests/platform/WindowTestDialog.h"
@@ -27,11 +30,8 @@ protected:
 };
 
 TEST_F(ProgressCtrlTest, StartsAtZeroOfAHundred) {
-    int lower = -1;
-    int upper = -1;
-    bar.GetRange(lower, upper);
-    EXPECT_EQ(lower, 0);
-    EXPECT_EQ(upper, 100);
+    EXPECT_EQ(Widget()->minimum(), 0);
+    EXPECT_EQ(Widget()->maximum(), 100);
     EXPECT_EQ(bar.GetPos(), 0);
     EXPECT_EQ(Widget()->value(), 0);
     EXPECT_FALSE(Widget()->isTextVisible());
@@ -85,5 +85,53 @@ TEST_F(ProgressCtrlTest, ControlWithoutWindowKeepsItsState) {
     EXPECT_EQ(none.SetPos(2), 0);
     EXPECT_EQ(none.GetPos(), 2);
 }
+
+// An empty range (a sweep with nothing to sweep, a run over no hosts) shows
+// the empty bar and keeps showing it; Qt's own drawing of equal bounds is an
+// animated busy indicator.
+struct EmptyRangeCase {
+    const char* name;
+    WORD lower, upper;
+    int set;
+};
+
+void PrintTo(const EmptyRangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgressEmptyRangeTest : public ProgressCtrlTest,
+                               public testing::WithParamInterface<EmptyRangeCase> {
+protected:
+    QImage Drawn() {
+        QImage image(Widget()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        Widget()->render(&image);
+        return image;
+    }
+};
+
+TEST_P(ProgressEmptyRangeTest, DrawsTheEmptyBarThatStaysStill) {
+    const EmptyRangeCase& c = GetParam();
+    bar.SetRange(0, 100);
+    bar.SetPos(0);
+    const QImage empty = Drawn();
+    bar.SetRange(c.lower, c.upper);
+    bar.SetPos(c.set);
+    EXPECT_EQ(bar.GetPos(), c.lower);
+    EXPECT_TRUE(Drawn() == empty);
+    // A busy indicator moves with time; the empty bar does not.
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(60);
+        EXPECT_TRUE(Drawn() == empty) << "after " << (i + 1) * 60 << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressEmptyRangeTest,
+                         testing::Values(EmptyRangeCase{"ZeroToZero", 0, 0, 0},
+                                         EmptyRangeCase{"ZeroToZeroSetOne", 0, 0, 1},
+                                         EmptyRangeCase{"SevenToSeven", 7, 7, 7}),
+                         [](const testing::TestParamInfo<EmptyRangeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "platform/base/BlockingWait.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/Timers.h"
 #include "platform/ui/Wnd.h"
 #include "tests/platform/WindowTestDialog.h"
 

@@ -90,7 +90,9 @@ TEST_F(WindowNotifyTest, EveryKeystrokeInAnEditRaisesAChange) {
 
 TEST_F(WindowNotifyTest, TextOfOtherControlsRaisesNothing) {
     check.SetWindowText("Other");
-    dlg.GetDlgItem(kPushX)->SetWindowText("Y");
+    CButton push;
+    push.Attach(dlg.GetControlWidget(kPushX), kPushX);
+    push.SetWindowText("Y");
     EXPECT_TRUE(dlg.Take().empty());
     EXPECT_EQ(check.GetWindowText(), "Other");
 }
@@ -131,11 +133,10 @@ TEST_F(WindowNotifyTest, OperatorClickOnCheckBoxRaisesOneClickAfterToggling) {
 TEST_F(WindowNotifyTest, ProgramSelectionAndContentChangesRaiseNoSelectionChange) {
     list.AddString("a");
     list.AddString("b");
-    list.SetCurSel(1);
+    ListWidget()->SetCurSel(1);
     EXPECT_EQ(list.GetCurSel(), 1);
-    list.DeleteString(0);
-    list.InsertString(0, "c");
-    list.SetCurSel(-1);
+    list.AddString("c");
+    ListWidget()->SetCurSel(-1);
     list.ResetContent();
     EXPECT_TRUE(dlg.Take().empty());
 }

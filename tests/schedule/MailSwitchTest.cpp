@@ -58,7 +58,7 @@ TEST_P(MailSwitchOnTest, ValidatesTheFieldsInOrder) {
     }
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(dlg.m_checkEmail.GetCheck(), BST_UNCHECKED);
-    EXPECT_TRUE(Field(c.focusField).HasFocus());
+    EXPECT_TRUE(HasFocus(Field(c.focusField)));
     EXPECT_EQ(StoredSetting("EMAILSW"), "kept");
 }
 

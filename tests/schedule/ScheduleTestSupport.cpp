@@ -172,7 +172,7 @@ void ScheduleWindowTest::Start(const std::vector<std::string>& settings) {
 }
 
 void ScheduleWindowTest::Tick() {
-    CMonitorDlg::TimerProc(dlg.GetSafeHwnd(), WM_TIMER, kScheduleTimerId, 0);
+    CMonitorDlg::TimerProc(&dlg, WM_TIMER, kScheduleTimerId, 0);
 }
 
 void ScheduleWindowTest::SwitchScheduleOn(const std::string& minutes) {

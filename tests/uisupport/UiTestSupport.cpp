@@ -97,6 +97,17 @@ void PressKey(QWidget* widget, int qtKey) {
     QTest::keyClick(widget, static_cast<Qt::Key>(qtKey));
 }
 
+bool IsEnabled(const CWnd& control) {
+    return control.GetWidget() != nullptr && control.GetWidget()->isEnabled();
+}
+
+bool HasFocus(const CWnd& control) {
+    const QWidget* widget = control.GetWidget();
+    if (widget == nullptr) return false;
+    const QWidget* focus = widget->window()->focusWidget();
+    return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
 void ProcessEventsFor(int milliseconds) {
     QElapsedTimer timer;
     timer.start();

@@ -8,6 +8,7 @@
 
 #include "monitor/MonitorDlg.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/Timers.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 class QWidget;
@@ -66,6 +67,11 @@ void ClearByKeys(CWnd& edit);                        // select all, delete
 void MoveFocusAway(CWnd& from, CWnd& to);            // focus leaves "from"
 void SelectListItem(CListBox& list, int index);      // a mouse click on the item
 void PressKey(QWidget* widget, int qtKey);
+
+// What the operator sees of a control: whether it takes input, and whether
+// it (or a field inside it) holds its window's focus.
+bool IsEnabled(const CWnd& control);
+bool HasFocus(const CWnd& control);
 
 // Delivers what is queued (posted events, due timers) for a moment.
 void ProcessEventsFor(int milliseconds);

@@ -40,16 +40,6 @@ int ListBoxWidget::InsertString(int index, const QString& text) {
     return index;
 }
 
-int ListBoxWidget::DeleteString(int index) {
-    if (index < 0 || index >= Count()) return -1;
-    m_items.removeAt(index);
-    if (m_curSel == index) m_curSel = -1;
-    else if (m_curSel > index) --m_curSel;
-    UpdateScrollRange();
-    RepaintNow();
-    return Count();
-}
-
 void ListBoxWidget::ResetContent() {
     m_items.clear();
     m_curSel = -1;
@@ -73,7 +63,9 @@ int ListBoxWidget::SetCurSel(int index) {
     return index;
 }
 
-int ListBoxWidget::TopIndex() const { return verticalScrollBar()->value(); }
+int ListBoxWidget::TopIndex() const {
+    return verticalScrollBar()->value();
+}
 
 QRect ListBoxWidget::ItemRect(int index) const {
     return QRect(0, (index - TopIndex()) * m_itemHeight, viewport()->width(), m_itemHeight);
@@ -151,13 +143,27 @@ void ListBoxWidget::keyPressEvent(QKeyEvent* event) {
     const int from = m_curSel < 0 ? 0 : m_curSel;
     int to = -1;
     switch (event->key()) {
-        case Qt::Key_Up: to = m_curSel < 0 ? 0 : std::max(0, from - 1); break;
-        case Qt::Key_Down: to = m_curSel < 0 ? 0 : std::min(Count() - 1, from + 1); break;
-        case Qt::Key_Home: to = 0; break;
-        case Qt::Key_End: to = Count() - 1; break;
-        case Qt::Key_PageUp: to = std::max(0, from - page); break;
-        case Qt::Key_PageDown: to = std::min(Count() - 1, from + page); break;
-        default: event->ignore(); return;
+        case Qt::Key_Up:
+            to = m_curSel < 0 ? 0 : std::max(0, from - 1);
+            break;
+        case Qt::Key_Down:
+            to = m_curSel < 0 ? 0 : std::min(Count() - 1, from + 1);
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = Count() - 1;
+            break;
+        case Qt::Key_PageUp:
+            to = std::max(0, from - page);
+            break;
+        case Qt::Key_PageDown:
+            to = std::min(Count() - 1, from + page);
+            break;
+        default:
+            event->ignore();
+            return;
     }
     // A key that does not move the selection reports nothing.
     if (to != m_curSel) SelectByOperator(to);
@@ -181,8 +187,10 @@ void ListBoxWidget::focusOutEvent(QFocusEvent* event) {
 void ListBoxWidget::EnsureVisible(int index) {
     const int rows = std::max(1, viewport()->height() / m_itemHeight);
     QScrollBar* bar = verticalScrollBar();
-    if (index < bar->value()) bar->setValue(index);
-    else if (index >= bar->value() + rows) bar->setValue(index - rows + 1);
+    if (index < bar->value())
+        bar->setValue(index);
+    else if (index >= bar->value() + rows)
+        bar->setValue(index - rows + 1);
 }
 
 void ListBoxWidget::UpdateScrollRange() {

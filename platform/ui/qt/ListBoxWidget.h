@@ -23,7 +23,6 @@ public:
 
     int AddString(const QString& text);
     int InsertString(int index, const QString& text);
-    int DeleteString(int index);
     void ResetContent();
     int Count() const { return static_cast<int>(m_items.size()); }
     QString Text(int index) const;

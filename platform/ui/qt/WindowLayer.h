@@ -1,5 +1,4 @@
-// Internal: the dialog font, dialog units and the timer ticks of the window
-// layer.
+// Internal: the dialog font and dialog units of the window layer.
 #pragma once
 
 #include <QFont>
@@ -7,10 +6,9 @@
 
 #include "platform/base/WinTypes.h"
 
-class CWnd;
-
 // The dialog font: IPAPGothic standing in for the templates' Japanese
-// P-Gothic, else any installed Japanese font.
+// P-Gothic, else any installed Japanese font, sized to the cell the
+// template's font fills at that point size.
 QFont DialogFont(int pointSize);
 
 // The font a drawing context starts with, before a font is selected into
@@ -19,6 +17,3 @@ QFont DefaultDcFont();
 
 // A rectangle in dialog units of that font, in pixels.
 QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy);
-
-// Ends every timer of a window that goes away.
-void KillAllTimers(CWnd* wnd);
