@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "mail/QuotedPrintable.h"
+#include "platform/base/Clock.h"
 #include "platform/text/Cp932.h"
 
 namespace {
@@ -20,10 +21,6 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr long kSecondsPerDay = 24L * 60 * 60;
-
-bool IsLineBreakOrEnd(char c) {
-    return c == '\r' || c == '\n' || c == '\0';
-}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1..12), by the
 // era arithmetic of H. Hinnant's days_from_civil.
@@ -75,11 +72,6 @@ std::size_t WordPrefixLength(std::string_view rest) {
 
 }  // namespace
 
-std::string FirstLineOf(std::string_view text) {
-    const auto end = std::find_if(text.begin(), text.end(), IsLineBreakOrEnd);
-    return std::string(text.begin(), end);
-}
-
 std::string FormatAddressHeader(std::string_view name, std::string_view address) {
     const std::size_t framing = name.size() + std::string_view(": <>").size();
     const std::size_t room = kMaxLineBytes > framing ? kMaxLineBytes - framing : 0;
@@ -119,13 +111,7 @@ std::string FormatSubjectHeader(std::string_view subject) {
 }
 
 std::string FormatStamp(const std::tm& local) {
-    char stamp[128] = {};
-    // Widened: a clock seam may hand over any int, and the sums must not overflow.
-    std::snprintf(stamp, sizeof stamp,
-                  "----- Auto PINGing:%.4lld/%.2lld/%.2d %.2d:%.2d:%.2d -----\r\n\r\n",
-                  1900LL + local.tm_year, 1LL + local.tm_mon, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec);
-    return stamp;
+    return "----- Auto PINGing:" + FormatDateTime(local) + " -----\r\n\r\n";
 }
 
 std::string DotStuff(std::string_view lines) {

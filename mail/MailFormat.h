@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-// The text up to its first CR, LF or NUL: a field meant as one line never
-// carries a second command or header line onto the wire.
-std::string FirstLineOf(std::string_view text);
+#include "platform/text/Utf8.h"  // FirstLineOf, which cuts every one-line field
 
 // "<name>: <address>\r\n", the address cut on a character boundary so that
 // the line stays within 998 bytes.

@@ -3,9 +3,9 @@
 #include "mail/MailFormat.h"
 #include "mail/SmtpSocket.h"
 #include "platform/base/Clock.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinsockError.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 
@@ -26,31 +26,44 @@ struct Delivery {
     const std::function<std::vector<std::string>()>& readResultLines;
 };
 
-// Header lines, the empty line, the encoded title, the stamp and every
-// results line. The clock is read once, so the Date line and the stamp agree.
-void WriteMessage(CSmtpSocket& socket, const Delivery& mail) {
-    const std::tm now = GetLocalTimeNow();
-    socket.SendFromHeader(mail.sender);
-    socket.SendToHeader(mail.recipient);
-    socket.SendDateHeader(now);
-    socket.SendMimeVersion(1, 0);
-    socket.SendXMailer(kMailer);
-    socket.SendSubject(mail.subject);
-    socket.SendContentType();
-    socket.SendContentTransferEncoding();
-    socket.SendString("\r\n");
-    socket.SendEncoded(kTitle);
-    socket.SendString(FormatStamp(now));
-    if (!mail.readResultLines) return;
-    for (const std::string& line : mail.readResultLines()) socket.SendBodyLine(line);
+bool Sent(int result) {
+    return result != SOCKET_ERROR;
 }
 
-// One send/reply pair of the dialogue. Sends are not checked: a failed send
-// shows up at the reply that follows it.
+bool WriteHeader(CSmtpSocket& socket, const Delivery& mail, const std::tm& now) {
+    return Sent(socket.SendFromHeader(mail.sender)) && Sent(socket.SendToHeader(mail.recipient)) &&
+           Sent(socket.SendDateHeader(now)) && Sent(socket.SendMimeVersion(1, 0)) &&
+           Sent(socket.SendXMailer(kMailer)) && Sent(socket.SendSubject(mail.subject)) &&
+           Sent(socket.SendContentType()) && Sent(socket.SendContentTransferEncoding()) &&
+           Sent(socket.SendString("\r\n"));
+}
+
+bool WriteBody(CSmtpSocket& socket, const Delivery& mail, const std::tm& now) {
+    if (!Sent(socket.SendEncoded(kTitle)) || !Sent(socket.SendString(FormatStamp(now)))) {
+        return false;
+    }
+    if (!mail.readResultLines) return true;
+    for (const std::string& line : mail.readResultLines()) {
+        if (!Sent(socket.SendBodyLine(line))) return false;
+    }
+    return true;
+}
+
+// Header lines, the empty line, the encoded title, the stamp and every
+// results line, up to the first send that fails. The clock is read once, so
+// the Date line and the stamp agree.
+bool WriteMessage(CSmtpSocket& socket, const Delivery& mail) {
+    const std::tm now = GetLocalTimeNow();
+    return WriteHeader(socket, mail, now) && WriteBody(socket, mail, now) &&
+           Sent(socket.SendEndOfData());
+}
+
+// One send/reply pair of the dialogue. A failed send ends the dialogue at
+// once: after it nothing is sent and no reply is awaited.
 struct DialogueStep {
     int position;           // bar position set before the command goes out
     int positionAfterSend;  // bar position set once it is out
-    void (*write)(CSmtpSocket&, const Delivery&);
+    bool (*write)(CSmtpSocket&, const Delivery&);
     const char* expectedCode;
     const char* failure;  // shown with the reply after it on any other code
 };
@@ -58,20 +71,17 @@ struct DialogueStep {
 constexpr DialogueStep kDialogue[] = {
     {kKeepPosition, kKeepPosition, nullptr, "220",
      "ERROR: SMTP サーバーから正常な応答が返ってきませんでした\r\n"},
-    {2, kKeepPosition, [](CSmtpSocket& s, const Delivery& m) { s.SendHelo(m.sender); }, "250",
+    {2, kKeepPosition, [](CSmtpSocket& s, const Delivery& m) { return Sent(s.SendHelo(m.sender)); },
+     "250", "ERROR: 送信に失敗しました(送信者エラー)\r\n"},
+    {3, kKeepPosition,
+     [](CSmtpSocket& s, const Delivery& m) { return Sent(s.SendMailFrom(m.sender)); }, "250",
      "ERROR: 送信に失敗しました(送信者エラー)\r\n"},
-    {3, kKeepPosition, [](CSmtpSocket& s, const Delivery& m) { s.SendMailFrom(m.sender); }, "250",
-     "ERROR: 送信に失敗しました(送信者エラー)\r\n"},
-    {4, kKeepPosition, [](CSmtpSocket& s, const Delivery& m) { s.SendRcptTo(m.recipient); }, "250",
+    {4, kKeepPosition,
+     [](CSmtpSocket& s, const Delivery& m) { return Sent(s.SendRcptTo(m.recipient)); }, "250",
      "ERROR: 送信エラーが発生しました\r\n"},
-    {5, kKeepPosition, [](CSmtpSocket& s, const Delivery&) { s.SendData(); }, "354",
+    {5, kKeepPosition, [](CSmtpSocket& s, const Delivery&) { return Sent(s.SendData()); }, "354",
      "ERROR: 送信エラーが発生しました(データ)\r\n"},
-    {6, 7,
-     [](CSmtpSocket& s, const Delivery& m) {
-         WriteMessage(s, m);
-         s.SendEndOfData();
-     },
-     "250", "ERROR: 送信エラーが発生しました(メッセージ)\r\n"},
+    {6, 7, WriteMessage, "250", "ERROR: 送信エラーが発生しました(メッセージ)\r\n"},
 };
 
 void SetPosition(IProgressBar& progress, int position) {
@@ -105,13 +115,15 @@ int SendLogMail(const std::string& server, const std::string& sender, const std:
     progress.SetRange(0, kLastStage);
     progress.SetPos(1);
     if (!socket.ConnectServer(server, g_smtpPort, 0, SOCK_STREAM, nullptr)) {
+        // A server that never answers the handshake is a time-out like any other wait's.
+        if (WSAGetLastError() == WSAETIMEDOUT) return SocketErrorExit(quiet);
         return ConnectFailureExit(quiet);
     }
     const Delivery mail{sender, recipient, subject, readResultLines};
     std::string reply;
     for (const DialogueStep& step : kDialogue) {
         SetPosition(progress, step.position);
-        if (step.write) step.write(socket, mail);
+        if (step.write && !step.write(socket, mail)) return SocketErrorExit(quiet);
         SetPosition(progress, step.positionAfterSend);
         if (socket.ReceiveReply(reply) == SOCKET_ERROR) return SocketErrorExit(quiet);
         if (!ReplyHasCode(reply, step.expectedCode)) {

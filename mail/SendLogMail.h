@@ -13,7 +13,10 @@
 // server accepted the message, else 0. The bar runs 0..8 and is left at 0
 // after success, at the failed stage otherwise. Unless quiet, a failure is
 // shown in an application message box. readResultLines is asked for the
-// results list (UTF-8, in order) when the body is written.
+// results list (UTF-8, in order) when the body is written. A send or receive
+// that fails or times out ends the dialogue at once with the socket-error box
+// and sends nothing more; the socket bounds each wait to 60 s without
+// progress and the whole delivery to 5 minutes, and its waits repaint.
 int SendLogMail(const std::string& server, const std::string& sender, const std::string& recipient,
                 const std::string& subject, int quiet, IProgressBar& progress,
                 const std::function<std::vector<std::string>()>& readResultLines);

@@ -6,9 +6,9 @@
 
 #include "mail/MailFormat.h"
 #include "mail/QuotedPrintable.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinsockError.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 
@@ -87,9 +87,9 @@ int CSmtpSocket::SendString(std::string_view bytes, int flags) {
 
 int CSmtpSocket::SendHelo(const std::string& sender, int flags) {
     // The "@" is looked for in UTF-8: in CP932 0x40 is also a trail byte.
-    const std::string line = FirstLineOf(sender);
+    const std::string_view line = FirstLineOf(sender);
     const std::size_t at = line.find('@');
-    const std::string domain = at == std::string::npos ? line : line.substr(at + 1);
+    const std::string_view domain = at == std::string_view::npos ? line : line.substr(at + 1);
     return SendString("HELO " + Utf8ToCp932(domain) + "\r\n", flags);
 }
 
@@ -150,7 +150,8 @@ int CSmtpSocket::SendContentTransferEncoding(int flags) {
 int CSmtpSocket::SendEncoded(const std::string& text, int flags) {
     const std::string encoded = CQuotedPrintable::Encode(Utf8ToCp932(text));
     int result = 0;
-    for (std::size_t offset = 0; offset < encoded.size(); offset += kEncodedPiece) {
+    for (std::size_t offset = 0; offset < encoded.size() && result != SOCKET_ERROR;
+         offset += kEncodedPiece) {
         result = SendString(std::string_view(encoded).substr(offset, kEncodedPiece), flags);
     }
     return result;

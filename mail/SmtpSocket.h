@@ -53,7 +53,8 @@ public:
     int SendContentType(int flags = 0);
     int SendContentTransferEncoding(int flags = 0);
     // The text quoted-printable encoded as one line, in pieces of at most 10
-    // bytes; sends nothing (and returns 0) when the text is empty.
+    // bytes, up to a piece that fails (SOCKET_ERROR); sends nothing (and
+    // returns 0) when the text is empty.
     int SendEncoded(const std::string& text, int flags = 0);
     // One body line quoted-printable encoded, soft-broken, dot-stuffed and
     // ended by CRLF.

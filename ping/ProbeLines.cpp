@@ -1,17 +1,11 @@
 #include "ping/ProbeLines.h"
 
-#include <algorithm>
-
 #include "ping/EchoPacket.h"
-#include "platform/text/Cp932.h"
 #include "platform/base/Resolve.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Utf8.h"
 
 namespace {
-
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 std::size_t Cp932Length(std::string_view utf8) {
     return IsAscii(utf8) ? utf8.size() : Utf8ToCp932(utf8).size();

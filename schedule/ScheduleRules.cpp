@@ -1,8 +1,7 @@
 #include "schedule/ScheduleRules.h"
 
-#include <cstdio>
-
 #include "platform/base/Atoi.h"
+#include "platform/base/Clock.h"
 
 UINT ScheduleTimerPeriod(const std::string& minutesText) {
     const int minutes = Atoi(minutesText);
@@ -12,11 +11,7 @@ UINT ScheduleTimerPeriod(const std::string& minutesText) {
 }
 
 std::string FormatCheckStamp(const std::tm& local, bool errorFound) {
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "自動PING:%.4d/%.2d/%.2d %.2d:%.2d:%.2d",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec);
-    std::string text = stamp;
+    std::string text = "自動PING:" + FormatDateTime(local);
     if (errorFound) text += kErrorMarker;
     return text;
 }

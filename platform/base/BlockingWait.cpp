@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+
+#include "platform/base/Deadline.h"
 
 namespace {
 BlockingWaitHook g_hook = nullptr;
@@ -14,20 +15,20 @@ int g_depth = 0;
 constexpr int kSliceMs = 50;
 }  // namespace
 
-void SetBlockingWaitHook(BlockingWaitHook hook) { g_hook = hook; }
+void SetBlockingWaitHook(BlockingWaitHook hook) {
+    g_hook = hook;
+}
 
-bool InBlockingWait() { return g_depth > 0; }
+bool InBlockingWait() {
+    return g_depth > 0;
+}
 
 int WaitForSocket(int fd, short events, int timeoutMs) {
-    // The real clock, not the tick count: tests may freeze that one.
-    const auto start = std::chrono::steady_clock::now();
+    const Deadline deadline = Deadline::In(timeoutMs);
     ++g_depth;
     int result = 0;
     for (;;) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
-        const int left = timeoutMs - static_cast<int>(elapsed);
+        const int left = deadline.MillisecondsLeft();
         if (left <= 0) break;
         pollfd p{fd, events, 0};
         const int slice = g_hook ? std::min(left, kSliceMs) : left;

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -32,8 +33,17 @@ std::tm GetLocalTimeNow() {
     return local;
 }
 
-void SetTickCountForTesting(std::function<DWORD()> source) { TickSource() = std::move(source); }
+void SetTickCountForTesting(std::function<DWORD()> source) {
+    TickSource() = std::move(source);
+}
 
 void SetLocalTimeForTesting(std::function<std::tm()> source) {
     LocalTimeSource() = std::move(source);
+}
+
+std::string FormatDateTime(const std::tm& local) {
+    char text[80] = {};
+    std::snprintf(text, sizeof text, "%.4lld/%.2lld/%.2d %.2d:%.2d:%.2d", 1900LL + local.tm_year,
+                  1LL + local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }

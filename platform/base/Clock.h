@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 
 #include "platform/base/WinTypes.h"
 
@@ -11,6 +12,10 @@ DWORD GetTickCount();
 
 // The local broken-down time of now, to the second.
 std::tm GetLocalTimeNow();
+
+// "2001/03/05 09:07:02": the one form of the program's time stamps. The
+// year and month are summed wide, so any field a clock hands over prints.
+std::string FormatDateTime(const std::tm& local);
 
 // Tests replace either clock; an empty function restores the real one.
 void SetTickCountForTesting(std::function<DWORD()> source);

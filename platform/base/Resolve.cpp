@@ -14,11 +14,16 @@ namespace {
 
 int WinsockErrorFromHerrno(int herr) {
     switch (herr) {
-        case HOST_NOT_FOUND: return WSAHOST_NOT_FOUND;
-        case TRY_AGAIN: return WSATRY_AGAIN;
-        case NO_RECOVERY: return WSANO_RECOVERY;
-        case NO_DATA: return WSANO_DATA;
-        default: return WSAHOST_NOT_FOUND;
+        case HOST_NOT_FOUND:
+            return WSAHOST_NOT_FOUND;
+        case TRY_AGAIN:
+            return WSATRY_AGAIN;
+        case NO_RECOVERY:
+            return WSANO_RECOVERY;
+        case NO_DATA:
+            return WSANO_DATA;
+        default:
+            return WSAHOST_NOT_FOUND;
     }
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct HostEntry {
-    std::string name;                     // official name
-    std::vector<std::string> aliases;     // in resolver order
+    std::string name;                      // official name
+    std::vector<std::string> aliases;      // in resolver order
     std::vector<std::uint32_t> addresses;  // IPv4, network byte order, first is used
 };
 

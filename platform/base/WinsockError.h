@@ -37,9 +37,7 @@ inline constexpr int WSANO_DATA = 11004;
 int WSAGetLastError();
 void WSASetLastError(int error);
 
-// Winsock number for an errno value; one without a Winsock counterpart comes
-// back as 10000 + errno, so the number shown still identifies it.
-int WinsockErrorFromErrno(int err);
-
-// Records errno's Winsock number as the last error.
+// Records errno's Winsock number as the last error; an errno without a
+// Winsock counterpart is recorded as 10000 + errno, so the number shown still
+// identifies it.
 void WSASetLastErrorFromErrno(int err);

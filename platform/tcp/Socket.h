@@ -3,15 +3,19 @@
 // Calls block the user-interface thread, but every wait goes through
 // WaitForSocket, so the windows repaint while nothing else runs. Each wait (to
 // connect, for data to arrive, for a send to drain) ends after the wait limit,
-// 60 s, as a failure with WSAETIMEDOUT. Failures are recorded in Winsock
-// numbers for WSAGetLastError.
+// 60 s without progress, and every wait ends once the socket has lasted the
+// life limit, 5 minutes from Create: both fail with WSAETIMEDOUT. Failures are
+// recorded in Winsock numbers for WSAGetLastError.
 #pragma once
-
-#include <sys/socket.h>  // SOCK_STREAM for callers
 
 #include <string>
 
+#include "platform/base/Deadline.h"
 #include "platform/base/WinTypes.h"
+
+// The stream socket type as Winsock names it; the POSIX header, which callers
+// never see, has the same value.
+inline constexpr int SOCK_STREAM = 1;
 
 class CSocket {
 public:
@@ -21,7 +25,8 @@ public:
     CSocket& operator=(const CSocket&) = delete;
 
     // Makes a socket of the type, bound to the local port and dotted local
-    // address (0 and none: any). FALSE on failure, the error recorded.
+    // address (0 and none: any). FALSE on failure, the error recorded. The
+    // life limit starts here.
     BOOL Create(UINT nSocketPort = 0, int nSocketType = SOCK_STREAM,
                 const char* lpszSocketAddress = nullptr);
 
@@ -44,12 +49,18 @@ public:
 
     bool IsOpen() const { return m_hSocket != INVALID_SOCKET; }
 
-    // Replaces the 60 s wait limit; 0 or less restores it.
+    // Replace the 60 s wait limit and the 5 minute life limit; 0 or less
+    // restores them.
     static void SetWaitLimitForTesting(int milliseconds);
+    static void SetLifeLimitForTesting(int milliseconds);
 
     SOCKET m_hSocket = INVALID_SOCKET;
 
 private:
     // False, with the error recorded, when no transfer can start.
     bool CanTransfer(const void* lpBuf, int nBufLen) const;
+    // The end of a wait that starts now.
+    Deadline WaitEnd() const;
+
+    Deadline m_lifeEnd = Deadline::In(0);
 };

@@ -4,22 +4,17 @@
 #include <unordered_set>
 
 #include "platform/text/Cp932.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
 constexpr std::string_view kBlank = " \t\v\f\r";
-constexpr std::string_view kLineBreakOrNul{"\r\n\0", 3};
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(kBlank);
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(kBlank);
     return text.substr(first, last - first + 1);
-}
-
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // ASCII reads the same in CP932, so only other lines need the converter.
@@ -85,10 +80,6 @@ std::string LineEndOf(std::string_view bytes) {
     return crlf ? "\r\n" : "\n";
 }
 
-std::string_view FirstLineOf(std::string_view value) {
-    return value.substr(0, value.find_first_of(kLineBreakOrNul));
-}
-
 std::string Splice(std::string_view bytes, std::size_t from, std::size_t to,
                    std::string_view text) {
     std::string result;
@@ -107,8 +98,7 @@ std::string AppendSection(std::string_view bytes, std::string_view section,
 }
 
 bool IsTrimmedName(std::string_view name) {
-    return !name.empty() && Trim(name) == name &&
-           name.find_first_of(kLineBreakOrNul) == std::string_view::npos;
+    return !name.empty() && Trim(name) == name && FirstLineOf(name) == name;
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ TEST(FormatStampTest, ZeroPadsEveryField) {
               "----- Auto PINGing:0987/12/31 23:59:59 -----\r\n\r\n");
 }
 
+// A far clock: the year is summed wide, not wrapped in int.
+TEST(FormatStampTest, FarYearPrintsInFull) {
+    std::tm far = LocalTime(2001, 12, 31, 23, 59, 59, 0);
+    far.tm_year = INT_MAX;
+    EXPECT_EQ(FormatStamp(far), "----- Auto PINGing:2147485547/12/31 23:59:59 -----\r\n\r\n");
+}
+
 TEST(FormatSubjectHeaderTest, ShortSubjectsAreOneEncodedWord) {
     EXPECT_EQ(FormatSubjectHeader(Utf8ToCp932("テスト送信")),
               "Subject: =?Shift_JIS?Q?=83e=83X=83g=91=97=90M?=\r\n");

@@ -38,6 +38,9 @@ ServerAction Reset() {
 ServerAction Pause(int milliseconds) {
     return {ServerAction::Kind::Pause, {}, milliseconds};
 }
+ServerAction ReadSlowly(std::size_t bytesPerSlice) {
+    return {ServerAction::Kind::ReadSlowly, {}, 0, bytesPerSlice};
+}
 
 ScriptedSmtpServer::ScriptedSmtpServer(std::vector<ServerAction> script)
     : script_(std::move(script)), listener_(4) {
@@ -88,7 +91,11 @@ bool ScriptedSmtpServer::Perform(const ServerAction& action, Session& s) {
             return true;
         }
         case ServerAction::Kind::Pause:
+            if (s.sent < s.output.size()) return false;  // what was said goes out first
             std::this_thread::sleep_for(std::chrono::milliseconds(action.milliseconds));
+            return true;
+        case ServerAction::Kind::ReadSlowly:
+            s.readLimit = action.count;
             return true;
     }
     return true;
@@ -105,10 +112,18 @@ bool ScriptedSmtpServer::Consume(Session& s, std::size_t from, std::string_view 
 void ScriptedSmtpServer::Pump(Session& s) {
     pollfd p{s.conn, POLLIN, 0};
     if (s.sent < s.output.size() && !s.writeShut) p.events |= POLLOUT;
-    if (poll(&p, 1, kPollSliceMs) <= 0) return;
+    if (s.readLimit > 0) {
+        // A slow reader: the client's bytes wait in the socket meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));
+    } else if (poll(&p, 1, kPollSliceMs) <= 0) {
+        return;
+    }
+    if (s.readLimit > 0 && poll(&p, 1, 0) <= 0) return;
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
         char buf[65536];
-        const ssize_t n = recv(s.conn, buf, sizeof buf, 0);
+        const std::size_t want =
+            s.readLimit > 0 && s.readLimit < sizeof buf ? s.readLimit : sizeof buf;
+        const ssize_t n = recv(s.conn, buf, want, 0);
         if (n > 0) received_.append(buf, static_cast<std::size_t>(n));
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) s.peerClosed = true;
     }

@@ -11,10 +11,11 @@
 #include "MailTestSupport.h"
 
 struct ServerAction {
-    enum class Kind { Say, AwaitLine, AwaitData, CloseWrite, Reset, Pause };
+    enum class Kind { Say, AwaitLine, AwaitData, CloseWrite, Reset, Pause, ReadSlowly };
     Kind kind;
-    std::string bytes;     // Say
-    int milliseconds = 0;  // Pause
+    std::string bytes;      // Say
+    int milliseconds = 0;   // Pause
+    std::size_t count = 0;  // ReadSlowly
 };
 
 ServerAction Say(std::string bytes);
@@ -22,7 +23,10 @@ ServerAction AwaitLine();   // one command line, CRLF-ended
 ServerAction AwaitData();   // the message up to and including "\r\n.\r\n"
 ServerAction CloseWrite();  // FIN once all output is out; the client's bytes are still read
 ServerAction Reset();       // RST, and the session ends
+// Neither reads nor writes for a while, once all output is out.
 ServerAction Pause(int milliseconds);
+// From here on reads at most bytesPerSlice bytes every 20 ms.
+ServerAction ReadSlowly(std::size_t bytesPerSlice);
 
 class ScriptedSmtpServer {
 public:
@@ -47,6 +51,7 @@ private:
         bool peerClosed = false;
         bool writeShut = false;
         bool reset = false;
+        std::size_t readLimit = 0;  // bytes per slice; 0: as many as there are
     };
 
     void Run();

@@ -2,6 +2,7 @@
 // what goes out, what the operator is shown, where the bar stops.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -12,9 +13,10 @@
 #include "MailTestSupport.h"
 #include "ScriptedSmtpServer.h"
 #include "mail/SendLogMail.h"
+#include "platform/base/BlockingWait.h"
 #include "platform/base/Clock.h"
-#include "platform/text/Cp932.h"
 #include "platform/tcp/Socket.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 
@@ -530,5 +532,119 @@ INSTANTIATE_TEST_SUITE_P(
                   {"MAIL FROM:<monitor@example.jp>\r\n"},
                   "evil"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Servers that hold a delivery. Each ends within its bound (60 s without
+// progress, 5 minutes in all, shortened here) with the socket-error box,
+// nothing is sent after the failure, and the window repaints meanwhile.
+const std::string kTimedOutBox =
+    "ERROR: SMTP サーバーとの通信がタイムアウトしました(エラー番号 10060)\r\n";
+const std::string kResetBox =
+    "ERROR: SMTP サーバーとの接続がリセットされました(エラー番号 10054)\r\n";
+
+struct StubbornServer {
+    const char* name;
+    std::vector<ServerAction> script;
+    bool hugeList;  // a results list far larger than both sides' socket buffers
+    int lifeLimitMs;
+    std::string box;
+    std::string lastSent;  // the transcript ends with it; empty: mid-message
+};
+
+void PrintTo(const StubbornServer& stubborn, std::ostream* os) {
+    *os << stubborn.name;
+}
+
+// A good dialogue up to the 354 reply to DATA, then the actions.
+std::vector<ServerAction> ScriptIntoData(std::vector<ServerAction> then) {
+    std::vector<ServerAction> script = ScriptWithReplies(
+        {kGoodReplies[0], kGoodReplies[1], kGoodReplies[2], kGoodReplies[3], kGoodReplies[4]});
+    script.insert(script.end(), then.begin(), then.end());
+    return script;
+}
+
+class StubbornServerTest : public SmtpDialogueTest,
+                           public ::testing::WithParamInterface<StubbornServer> {
+protected:
+    void SetUp() override {
+        SmtpDialogueTest::SetUp();
+        CSocket::SetWaitLimitForTesting(kSilenceWaitLimitMs);
+        repaints_ = 0;
+        SetBlockingWaitHook([] { ++repaints_; });
+    }
+    void TearDown() override {
+        SetBlockingWaitHook(nullptr);
+        CSocket::SetLifeLimitForTesting(0);
+        SmtpDialogueTest::TearDown();
+    }
+    static inline int repaints_ = 0;
+};
+
+TEST_P(StubbornServerTest, EndsWithTheSocketErrorBoxAndSendsNothingMore) {
+    const StubbornServer& stubborn = GetParam();
+    if (stubborn.lifeLimitMs > 0) {
+        // Progress never stops for a whole wait limit: only the life limit ends it.
+        CSocket::SetWaitLimitForTesting(kWaitLimitMs);
+        CSocket::SetLifeLimitForTesting(stubborn.lifeLimitMs);
+    }
+    ScriptedSmtpServer server(stubborn.script);
+    MailFields fields;
+    if (stubborn.hugeList) fields.lines.assign(80000, std::string(200, 'r'));  // 16 MB
+
+    EXPECT_EQ(Deliver(server, 0, fields), 0);
+
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{stubborn.box});
+    if (stubborn.box == kTimedOutBox) {
+        EXPECT_GT(repaints_, 0);
+    }
+    const std::string received = server.Received();
+    EXPECT_FALSE(Contains(received, "QUIT\r\n"));
+    if (stubborn.lastSent.empty()) {
+        EXPECT_FALSE(Contains(received, "\r\n.\r\n")) << "the message was ended after a failure";
+    } else {
+        EXPECT_TRUE(EndsWith(received, stubborn.lastSent)) << received;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, StubbornServerTest,
+    ::testing::Values(
+        StubbornServer{"StallsAfterTheGreeting",
+                       {Say(kGoodReplies[0]), AwaitLine(), Pause(3 * kSilenceWaitLimitMs)},
+                       false,
+                       0,
+                       kTimedOutBox,
+                       "HELO example.jp\r\n"},
+        StubbornServer{"StopsReadingDuringData", ScriptIntoData({Pause(5 * kSilenceWaitLimitMs)}),
+                       true, 0, kTimedOutBox, ""},
+        StubbornServer{"ReadsSlowly", ScriptIntoData({ReadSlowly(16384)}), true, 2000, kTimedOutBox,
+                       ""},
+        StubbornServer{"RejectsDuringDataAndResets",
+                       ScriptIntoData({Say("554 5.3.4 Message too big\r\n"), Pause(200), Reset()}),
+                       true, 0, kResetBox, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A connect that the server never completes (its accept queue is full) ends
+// at the wait limit in the socket-error box, as every other time-out does.
+TEST_F(SmtpDialogueTest, ConnectTimeOutShowsTheSocketErrorBox) {
+    CSocket::SetWaitLimitForTesting(kSilenceWaitLimitMs);
+    const LoopbackPort full(0);
+    std::array<CSocket, 4> fillers;
+    bool queueFull = false;
+    for (CSocket& filler : fillers) {
+        ASSERT_TRUE(filler.Create());
+        queueFull = !filler.Connect("127.0.0.1", full.port());
+        if (queueFull) break;
+    }
+    if (!queueFull) GTEST_SKIP() << "this kernel completes handshakes beyond the accept queue";
+    SetSmtpPortForTesting(full.port());
+    EXPECT_EQ(SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "件名", 0, bar_,
+                          [] { return std::vector<std::string>{}; }),
+              0);
+    if (boxes_.Texts() == std::vector<std::string>{"Could not connect to server"}) {
+        ADD_FAILURE() << "a connect time-out took the connect-failure exit";
+    }
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{kTimedOutBox});
+    EXPECT_EQ(bar_.positions(), std::vector<int>{1});
+}
 
 }  // namespace

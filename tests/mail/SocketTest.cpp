@@ -1,7 +1,6 @@
 // CSocket against loopback peers made by the test itself.
 #include "platform/tcp/Socket.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,13 +22,6 @@ constexpr int kWaitLimitMs = 200;
 class Listener : public LoopbackPort {
 public:
     explicit Listener(int backlog = 4) : LoopbackPort(backlog) {}
-
-    // The next connection, or -1 when none comes within a second.
-    int Accept() {
-        pollfd p{fd(), POLLIN, 0};
-        if (poll(&p, 1, 1000) != 1) return -1;
-        return accept4(fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    }
 };
 
 class SocketTest : public ::testing::Test {
@@ -37,6 +29,7 @@ protected:
     void SetUp() override { CSocket::SetWaitLimitForTesting(kWaitLimitMs); }
     void TearDown() override {
         CSocket::SetWaitLimitForTesting(0);
+        CSocket::SetLifeLimitForTesting(0);
         SetBlockingWaitHook(nullptr);
         if (peer_ >= 0) close(peer_);
     }
@@ -50,9 +43,7 @@ protected:
     }
 
     void ResetPeer() {
-        const linger abort{1, 0};
-        setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        close(peer_);
+        ResetConnection(peer_);
         peer_ = -1;
     }
 
@@ -116,6 +107,19 @@ TEST_F(SocketTest, ReceiveFromASilentPeerEndsAtTheWaitLimitWith10060) {
     ConnectPair();
     char buf[8];
     EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+}
+
+// However long the wait limit, no wait goes on past the socket's life limit.
+TEST_F(SocketTest, WaitsEndAtTheLifeLimitWith10060) {
+    CSocket::SetWaitLimitForTesting(60000);
+    CSocket::SetLifeLimitForTesting(kWaitLimitMs);
+    ConnectPair();
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    const std::string data(std::size_t{64} << 20, 'x');
+    EXPECT_EQ(sock_.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
 }
 
