@@ -1,4 +1,4 @@
-// The system's resources: dialog templates 102 and 129, icon 128 and the
+// The system's resources: dialog templates 102, 129 and 130, icon 128 and the
 // string table, in the templates' Japanese texts.
 #include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
@@ -79,6 +79,36 @@ constexpr DialogTemplate kAddressDialog{
     0,
     kAddressItems};
 
+constexpr DialogItemTemplate kMailOptionsItems[] = {
+    {-1, CC::Static, "ポート番号", 7, 9, 56, 8, SS_LEFT},
+    {IDC_SMTP_PORT, CC::Edit, "", 66, 7, 36, 14, kEdit | ES_NUMBER},
+    {-1, CC::Static, "空欄なら暗号化に応じた既定値", 106, 9, 117, 8, SS_LEFT},
+    {-1, CC::Static, "暗号化", 7, 27, 56, 8, SS_LEFT},
+    {IDC_SMTP_SECURITY, CC::ComboBox, "", 66, 25, 70, 14,
+     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
+    {-1, CC::Static, "ユーザー名", 7, 45, 56, 8, SS_LEFT},
+    {IDC_SMTP_USER, CC::Edit, "", 66, 43, 157, 14, kEdit},
+    {-1, CC::Static, "パスワード", 7, 63, 56, 8, SS_LEFT},
+    {IDC_SMTP_PASSWORD, CC::Edit, "", 66, 61, 157, 14, kEdit | ES_PASSWORD},
+    {IDC_PASSWORD_NOTE, CC::Static, "", 66, 78, 157, 16, SS_LEFT},
+    {-1, CC::Static, "追加の証明書", 7, 99, 56, 8, SS_LEFT},
+    {IDC_SMTP_CA_FILE, CC::Edit, "", 66, 97, 117, 14, kEdit},
+    {IDC_BROWSE_CA_FILE, CC::Button, "参照...", 186, 97, 37, 14, kPush},
+    {IDOK, CC::Button, "OK", 118, 120, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 173, 120, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kMailOptionsDialog{
+    IDD_MAIL_OPTIONS_DIALOG,
+    "メール送信の詳細設定",
+    230,
+    141,
+    "ＭＳ Ｐゴシック",
+    9,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    kMailOptionsItems};
+
 // Icon 128: a monitor screen with a pulse line, 16 colours at most.
 const char* const kIcon32[] = {
     "32 32 7 1",
@@ -124,30 +154,12 @@ const char* const kIcon32[] = {
 };
 
 const char* const kIcon16[] = {
-    "16 16 7 1",
-    ". c None",
-    "k c #000000",
-    "g c #808080",
-    "w c #C0C0C0",
-    "b c #000080",
-    "G c #00FF00",
-    "r c #FF0000",
-    "................",
-    ".kkkkkkkkkkkkkk.",
-    ".gggggggggggggk.",
-    ".gbbbbbbbbbbrgk.",
-    ".gbbbbGbbbbbbgk.",
-    ".gbbbbGbGbbbbgk.",
-    ".gbbbGGbGGbbbgk.",
-    ".gGGGGbGGGGGGgk.",
-    ".gbbbbbGbbbbbgk.",
-    ".gbbbbbGbbbbbgk.",
-    ".gggggggggggggk.",
-    ".kkkkkkkkkkkkkk.",
-    "......ggg.......",
-    "....wwwwwwwk....",
-    "................",
-    "................",
+    "16 16 7 1",        ". c None",         "k c #000000",      "g c #808080",
+    "w c #C0C0C0",      "b c #000080",      "G c #00FF00",      "r c #FF0000",
+    "................", ".kkkkkkkkkkkkkk.", ".gggggggggggggk.", ".gbbbbbbbbbbrgk.",
+    ".gbbbbGbbbbbbgk.", ".gbbbbGbGbbbbgk.", ".gbbbGGbGGbbbgk.", ".gGGGGbGGGGGGgk.",
+    ".gbbbbbGbbbbbgk.", ".gbbbbbGbbbbbgk.", ".gggggggggggggk.", ".kkkkkkkkkkkkkk.",
+    "......ggg.......", "....wwwwwwwk....", "................", "................",
 };
 
 constexpr IconResource kMainIcon{IDR_MAINFRAME, kIcon32, kIcon16};
@@ -157,6 +169,7 @@ constexpr IconResource kMainIcon{IDR_MAINFRAME, kIcon32, kIcon16};
 void RegisterResources() {
     RegisterDialogTemplate(kMonitorDialog);
     RegisterDialogTemplate(kAddressDialog);
+    RegisterDialogTemplate(kMailOptionsDialog);
     RegisterIconResource(kMainIcon);
     RegisterStringResource(IDP_SOCKETS_INIT_FAILED, "Windows ｿｹｯﾄの初期化に失敗しました。");
 }
