@@ -154,12 +154,30 @@ const char* const kIcon32[] = {
 };
 
 const char* const kIcon16[] = {
-    "16 16 7 1",        ". c None",         "k c #000000",      "g c #808080",
-    "w c #C0C0C0",      "b c #000080",      "G c #00FF00",      "r c #FF0000",
-    "................", ".kkkkkkkkkkkkkk.", ".gggggggggggggk.", ".gbbbbbbbbbbrgk.",
-    ".gbbbbGbbbbbbgk.", ".gbbbbGbGbbbbgk.", ".gbbbGGbGGbbbgk.", ".gGGGGbGGGGGGgk.",
-    ".gbbbbbGbbbbbgk.", ".gbbbbbGbbbbbgk.", ".gggggggggggggk.", ".kkkkkkkkkkkkkk.",
-    "......ggg.......", "....wwwwwwwk....", "................", "................",
+    "16 16 7 1",
+    ". c None",
+    "k c #000000",
+    "g c #808080",
+    "w c #C0C0C0",
+    "b c #000080",
+    "G c #00FF00",
+    "r c #FF0000",
+    "................",
+    ".kkkkkkkkkkkkkk.",
+    ".gggggggggggggk.",
+    ".gbbbbbbbbbbrgk.",
+    ".gbbbbGbbbbbbgk.",
+    ".gbbbbGbGbbbbgk.",
+    ".gbbbGGbGGbbbgk.",
+    ".gGGGGbGGGGGGgk.",
+    ".gbbbbbGbbbbbgk.",
+    ".gbbbbbGbbbbbgk.",
+    ".gggggggggggggk.",
+    ".kkkkkkkkkkkkkk.",
+    "......ggg.......",
+    "....wwwwwwwk....",
+    "................",
+    "................",
 };
 
 constexpr IconResource kMainIcon{IDR_MAINFRAME, kIcon32, kIcon16};

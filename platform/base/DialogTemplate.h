@@ -55,7 +55,7 @@ enum class ControlClass { Button, Edit, Static, ListBox, ProgressBar, IPAddress,
 struct DialogItemTemplate {
     int id;  // -1: no identifier
     ControlClass cls;
-    const char* text;    // UTF-8
+    const char* text;  // UTF-8
     short x, y, cx, cy;  // dialog units
     DWORD style;         // beyond WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
