@@ -16,6 +16,8 @@ constexpr UINT kHighestPort = 65535;
 
 }  // namespace
 
+CSocket::CSocket() = default;
+
 CSocket::~CSocket() {
     Close();
 }

@@ -24,7 +24,7 @@ inline constexpr int SOCK_STREAM = 1;
 
 class CSocket {
 public:
-    CSocket() = default;
+    CSocket();
     virtual ~CSocket();
     CSocket(const CSocket&) = delete;
     CSocket& operator=(const CSocket&) = delete;

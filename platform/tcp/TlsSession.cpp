@@ -21,8 +21,8 @@ SOCKET SocketOf(BIO* bio) {
 int BioWrite(BIO* bio, const char* bytes, int count) {
     BIO_clear_retry_flags(bio);
     bool wouldBlock = false;
-    const long n = TrySendOnTcpStream(SocketOf(bio), bytes, static_cast<std::size_t>(count),
-                                      wouldBlock);
+    const long n =
+        TrySendOnTcpStream(SocketOf(bio), bytes, static_cast<std::size_t>(count), wouldBlock);
     if (wouldBlock) BIO_set_retry_write(bio);
     return static_cast<int>(n);
 }
@@ -30,8 +30,8 @@ int BioWrite(BIO* bio, const char* bytes, int count) {
 int BioRead(BIO* bio, char* buffer, int count) {
     BIO_clear_retry_flags(bio);
     bool wouldBlock = false;
-    const long n = TryReceiveOnTcpStream(SocketOf(bio), buffer, static_cast<std::size_t>(count),
-                                         wouldBlock);
+    const long n =
+        TryReceiveOnTcpStream(SocketOf(bio), buffer, static_cast<std::size_t>(count), wouldBlock);
     if (wouldBlock) BIO_set_retry_read(bio);
     return static_cast<int>(n);
 }
