@@ -1,44 +1,18 @@
 #include "platform/base/Resolve.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
+#include <poll.h>
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 
-#include <vector>
-
+#include "platform/base/BlockingWait.h"
+#include "platform/base/NameLookup.h"
 #include "platform/base/WinsockError.h"
 
 namespace {
 
-int WinsockErrorFromHerrno(int herr) {
-    switch (herr) {
-        case HOST_NOT_FOUND:
-            return WSAHOST_NOT_FOUND;
-        case TRY_AGAIN:
-            return WSATRY_AGAIN;
-        case NO_RECOVERY:
-            return WSANO_RECOVERY;
-        case NO_DATA:
-            return WSANO_DATA;
-        default:
-            return WSAHOST_NOT_FOUND;
-    }
-}
-
-void CopyEntry(const hostent& he, HostEntry& out) {
-    out.name = he.h_name ? he.h_name : "";
-    out.aliases.clear();
-    for (char** a = he.h_aliases; a && *a; ++a) out.aliases.emplace_back(*a);
-    out.addresses.clear();
-    if (he.h_addrtype != AF_INET || he.h_length != 4) return;
-    for (char** p = he.h_addr_list; p && *p; ++p) {
-        std::uint32_t addr = 0;
-        memcpy(&addr, *p, 4);
-        out.addresses.push_back(addr);
-    }
-}
+constexpr int kLookupLimitMs = 60 * 1000;
+int g_lookupLimitMs = kLookupLimitMs;
 
 }  // namespace
 
@@ -69,23 +43,25 @@ bool ResolveHost(const std::string& text, HostEntry& out) {
         WSASetLastError(WSAHOST_NOT_FOUND);
         return false;
     }
-    hostent he{};
-    hostent* result = nullptr;
-    int herr = 0;
-    std::vector<char> buf(8192);
-    for (int tries = 0; tries < 6; ++tries) {
-        const int rc = gethostbyname_r(text.c_str(), &he, buf.data(), buf.size(), &result, &herr);
-        if (rc != ERANGE) break;
-        buf.resize(buf.size() * 2);  // many aliases: grow, a bounded number of times
-    }
-    if (result == nullptr) {
-        WSASetLastError(WinsockErrorFromHerrno(herr));
+    // The resolver's own time-outs can run for minutes: it works on a thread
+    // of its own while this one waits, bounded and painted.
+    const auto lookup = std::make_shared<NameLookup>(text);
+    if (!lookup->Start()) {
+        WSASetLastError(WSATRY_AGAIN);
         return false;
     }
-    CopyEntry(he, out);
-    if (out.addresses.empty()) {
-        WSASetLastError(WSANO_DATA);
+    if (WaitForSocket(lookup->DoneFd(), POLLIN, g_lookupLimitMs) <= 0 || !lookup->Done()) {
+        WSASetLastError(WSAHOST_NOT_FOUND);  // given up: as a name that is not found
         return false;
     }
+    if (lookup->error != 0) {
+        WSASetLastError(lookup->error);
+        return false;
+    }
+    out = lookup->entry;
     return true;
+}
+
+void SetResolveLimitForTesting(int milliseconds) {
+    g_lookupLimitMs = milliseconds > 0 ? milliseconds : kLookupLimitMs;
 }

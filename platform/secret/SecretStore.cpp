@@ -57,8 +57,8 @@ private:
 bool SecretServiceAvailable() {
     ErrorHolder error;
     // Opening a session asks the service itself: a bus alone is not enough.
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr,
-                                                     error.out());
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
     if (service == nullptr) return false;
     g_object_unref(service);
     return !error.failed();
