@@ -131,8 +131,9 @@ protected:
 
     ScopedTempDir dir;
     MessageBoxRecorder boxes;
-    std::string server = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                         ".example.test";
+    std::string server =
+        std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+        ".example.test";
     TestMailOptionsDlg dlg{server};
     std::vector<std::unique_ptr<CWnd>> controls;
 };
@@ -192,8 +193,9 @@ TEST_F(MailOptionsDlgTest, PasswordFieldHidesItsCharactersAndPortFieldTakesDigit
 }
 
 TEST_F(MailOptionsDlgTest, ShowsTheStoredSettings) {
-    WriteIni("[KELMAR32]\r\nSMTPPORT=2525\r\nSMTPSECURITY=2\r\nSMTPUSER=alice\r\n"
-             "SMTPCAFILE=/etc/ssl/company.pem\r\n");
+    WriteIni(
+        "[KELMAR32]\r\nSMTPPORT=2525\r\nSMTPSECURITY=2\r\nSMTPUSER=alice\r\n"
+        "SMTPCAFILE=/etc/ssl/company.pem\r\n");
     Open();
     EXPECT_EQ(dlg.m_editPort.GetWindowText(), "2525");
     EXPECT_EQ(dlg.m_comboSecurity.GetCurSel(), 2);
@@ -203,7 +205,8 @@ TEST_F(MailOptionsDlgTest, ShowsTheStoredSettings) {
 }
 
 TEST_F(MailOptionsDlgTest, MissingOrBadSecurityShowsNone) {
-    for (const char* ini : {"", "[KELMAR32]\r\nSMTPSECURITY=7\r\n", "[KELMAR32]\r\nSMTPSECURITY=x\r\n"}) {
+    for (const char* ini :
+         {"", "[KELMAR32]\r\nSMTPSECURITY=7\r\n", "[KELMAR32]\r\nSMTPSECURITY=x\r\n"}) {
         SCOPED_TRACE(ini);
         WriteIni(ini);
         Open();
@@ -255,20 +258,18 @@ TEST_P(MailOptionsChangeTest, OkWritesOnlyTheChangedKey) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MailOptionsChangeTest,
     testing::Values(
-        ChangeCase{"Port", [](auto& d) { SetField(d.m_editPort, "465"); },
-                   "SMTPPORT=2525", "SMTPPORT=465"},
+        ChangeCase{"Port", [](auto& d) { SetField(d.m_editPort, "465"); }, "SMTPPORT=2525",
+                   "SMTPPORT=465"},
         ChangeCase{"PortLeadingZeros", [](auto& d) { SetField(d.m_editPort, "0587"); },
                    "SMTPPORT=2525", "SMTPPORT=587"},
-        ChangeCase{"PortCleared", [](auto& d) { ClearByKeys(d.m_editPort); },
-                   "SMTPPORT=2525", ""},
-        ChangeCase{"SecurityTls", [](auto& d) { ChooseSecurity(d, 2); },
-                   "SMTPSECURITY=1", "SMTPSECURITY=2"},
-        ChangeCase{"SecurityNone", [](auto& d) { ChooseSecurity(d, 0); },
-                   "SMTPSECURITY=1", "SMTPSECURITY=0"},
-        ChangeCase{"User", [](auto& d) { SetField(d.m_editUser, "bob"); },
-                   "SMTPUSER=alice", "SMTPUSER=bob"},
-        ChangeCase{"UserCleared", [](auto& d) { ClearByKeys(d.m_editUser); },
-                   "SMTPUSER=alice", ""},
+        ChangeCase{"PortCleared", [](auto& d) { ClearByKeys(d.m_editPort); }, "SMTPPORT=2525", ""},
+        ChangeCase{"SecurityTls", [](auto& d) { ChooseSecurity(d, 2); }, "SMTPSECURITY=1",
+                   "SMTPSECURITY=2"},
+        ChangeCase{"SecurityNone", [](auto& d) { ChooseSecurity(d, 0); }, "SMTPSECURITY=1",
+                   "SMTPSECURITY=0"},
+        ChangeCase{"User", [](auto& d) { SetField(d.m_editUser, "bob"); }, "SMTPUSER=alice",
+                   "SMTPUSER=bob"},
+        ChangeCase{"UserCleared", [](auto& d) { ClearByKeys(d.m_editUser); }, "SMTPUSER=alice", ""},
         ChangeCase{"CaFile", [](auto& d) { SetField(d.m_editCaFile, "/tmp/ca.pem"); },
                    "SMTPCAFILE=/etc/ssl/company.pem", "SMTPCAFILE=/tmp/ca.pem"},
         ChangeCase{"CaFileCleared", [](auto& d) { ClearByKeys(d.m_editCaFile); },
@@ -276,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 TEST_F(MailOptionsDlgTest, OkWithNothingChangedLeavesTheFileAsItWas) {
-    for (const std::string& ini : {std::string(kAllKeys), std::string("[KELMAR32]\r\nTO=a@b\r\n")}) {
+    for (const std::string& ini :
+         {std::string(kAllKeys), std::string("[KELMAR32]\r\nTO=a@b\r\n")}) {
         WriteIni(ini);
         Open();
         PressOk();

@@ -76,8 +76,8 @@ TEST_P(MailOptionsMenuTest, ItemOpensTheMailSettingsDialog) {
     std::string shownServerPort;
     bool opened = false;
     QTimer::singleShot(0, [&] {
-        auto* options = dynamic_cast<CMailOptionsDlg*>(
-            LinkedWindow(QApplication::activeModalWidget()));
+        auto* options =
+            dynamic_cast<CMailOptionsDlg*>(LinkedWindow(QApplication::activeModalWidget()));
         ASSERT_NE(options, nullptr) << "no mail settings dialog runs";
         opened = true;
         caption = options->GetWindowText();
