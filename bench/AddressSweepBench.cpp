@@ -30,7 +30,7 @@ public:
     BenchAddressDlg() { CreateForTesting(); }
     ~BenchAddressDlg() override { DestroyForTesting(); }
     void Search() {
-        m_ipRange.SetAddress(127, 1, 5, 240);
+        m_ipRange.SetAddress(MAKEIPADDRESS(127, 1, 5, 240));
         OnSearch();
     }
     int FoundCount() const { return m_listFound.GetCount(); }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr DWORD kEdit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kEdit = WS_BORDER | WS_TABSTOP;
 constexpr DWORD kPush = WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
 using CC = ControlClass;
@@ -25,11 +25,9 @@ constexpr DialogItemTemplate kMonitorItems[] = {
     {IDC_SCHEDULE_CHECK, CC::Button, "一定時間毎にチェックする", 29, 198, 91, 10, kCheck},
     {IDC_EMAIL_CHECK, CC::Button, "ＥＭａｉｌで通知", 29, 231, 55, 10, kCheck},
     {IDC_PROGRESS, CC::ProgressBar, "Progress1", 7, 317, 297, 12, WS_BORDER},
-    {IDC_HOST_LIST, CC::ListBox, "", 13, 23, 102, 136,
-     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {IDC_HOST_LIST, CC::ListBox, "", 13, 23, 102, 136, LBS_NOTIFY | WS_BORDER | WS_TABSTOP},
     {IDC_RESULT_LIST, CC::ListBox, "", 118, 23, 178, 121,
-     LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
-         WS_BORDER | WS_TABSTOP},
+     LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_BORDER | WS_TABSTOP},
     {-1, CC::Static, "送信先EMailアドレス", 242, 234, 60, 8, SS_LEFT},
     {-1, CC::Static, "タイトル", 243, 280, 23, 8, SS_LEFT},
     {-1, CC::Static, "分毎", 174, 197, 15, 8, SS_LEFT},
@@ -42,42 +40,27 @@ constexpr DialogItemTemplate kMonitorItems[] = {
 };
 
 constexpr DialogTemplate kMonitorDialog{
-    IDD_KELMAR32_DIALOG,
-    "KELMAR Ver 1.50",
-    311,
-    337,
-    "ＭＳ Ｐゴシック",
-    9,
-    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
-    WS_EX_APPWINDOW,
+    IDD_KELMAR32_DIALOG, "KELMAR Ver 1.50", 311, 337, "ＭＳ Ｐゴシック", 9, WS_MINIMIZEBOX, 0,
     kMonitorItems};
 
 constexpr DialogItemTemplate kAddressItems[] = {
     {IDC_NAME, CC::Edit, "", 59, 12, 121, 14, kEdit},
     {IDOK, CC::Button, "OK", 75, 190, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
     {IDCANCEL, CC::Button, "ｷｬﾝｾﾙ", 130, 190, 50, 14, kPush},
-    {-1, CC::Static, "ネットワーク名", 12, 14, 43, 8, WS_GROUP},
+    {-1, CC::Static, "ネットワーク名", 12, 14, 43, 8, SS_LEFT},
     {-1, CC::Static, "ネットワーク名(ドメイン名)または、ＩＰアドレスを入力してください。", 12, 31,
-     168, 24, WS_GROUP},
+     168, 24, SS_LEFT},
     {IDC_FOUND_LIST, CC::ListBox, "", 13, 67, 161, 73,
-     WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT},
+     WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_SORT},
     {IDC_RANGE, CC::IPAddress, "", 13, 144, 100, 15, WS_TABSTOP},
     {IDC_SEARCH, CC::Button, "IP検索", 114, 145, 32, 14, kPush},
     {IDC_SEARCH_PROGRESS, CC::ProgressBar, "", 13, 180, 161, 8, WS_BORDER},
-    {IDC_SEARCH_STATUS, CC::Static, "", 15, 166, 158, 8, WS_GROUP},
+    {IDC_SEARCH_STATUS, CC::Static, "", 15, 166, 158, 8, SS_LEFT},
     {IDC_STOP, CC::Button, "検索中止", 146, 145, 34, 14, kPush},
 };
 
 constexpr DialogTemplate kAddressDialog{
-    IDD_ADDRESS_DIALOG,
-    "アドレスの入力",
-    187,
-    211,
-    "ＭＳ Ｐゴシック",
-    9,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    0,
-    kAddressItems};
+    IDD_ADDRESS_DIALOG, "アドレスの入力", 187, 211, "ＭＳ Ｐゴシック", 9, 0, 0, kAddressItems};
 
 constexpr DialogItemTemplate kMailOptionsItems[] = {
     {-1, CC::Static, "ポート番号", 7, 9, 56, 8, SS_LEFT},

@@ -15,6 +15,7 @@
 #include "platform/ui/qt/IPAddressWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
 #include "platform/ui/qt/WidgetLink.h"
+#include "tests/uisupport/UiTestSupport.h"
 
 std::vector<std::string> TestAddressDlg::Found() const {
     std::vector<std::string> items;

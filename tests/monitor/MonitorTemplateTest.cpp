@@ -164,22 +164,17 @@ TEST_F(MonitorTemplateTest, StaticsAreFramedAndAlignedAsStyled) {
     EXPECT_EQ(banner->frameShape(), QFrame::NoFrame);
 }
 
-// IPAPGothic runs a little wider than the templates' font: no label loses
-// part of its text to a second line out of sight or to the window's edge.
-TEST_F(MonitorTemplateTest, EveryLabelShowsItsWholeTextOnOneLine) {
-    const int width = dlg.GetWidget()->width();
+// In the dialog font sized to the templates' cell every label shows its whole
+// text on one line inside its own template rectangle, none widened.
+TEST_F(MonitorTemplateTest, EveryLabelShowsItsWholeTextInItsRectangle) {
     for (const ControlCase& c : kControls) {
         auto* label = qobject_cast<QLabel*>(Find(c));
         if (label == nullptr || c.id == 1011) continue;
         SCOPED_TRACE(c.text);
         const QFontMetrics fm(label->font());
         EXPECT_LE(fm.horizontalAdvance(label->text()) + 2 * label->frameWidth(), label->width());
-        EXPECT_FALSE(label->wordWrap());
-        EXPECT_LE(label->geometry().right(), width - 1);
+        EXPECT_EQ(label->geometry(), Pixels(c.x, c.y, c.cx, c.cy));
     }
-    // Only the two e-mail address labels needed more room than their rectangles.
-    EXPECT_GT(Find(kControls[16])->width(), Pixels(0, 0, 60, 8).width());
-    EXPECT_EQ(Find(kControls[17])->width(), Pixels(0, 0, 23, 8).width());
 }
 
 TEST_F(MonitorTemplateTest, GroupBoxTitleStandsOnTheFrameLine) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr DWORD kEdit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kEdit = WS_BORDER | WS_TABSTOP;
 constexpr DWORD kPush = WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kDefault = WS_TABSTOP | BS_DEFPUSHBUTTON;
 using CC = ControlClass;
@@ -16,8 +16,7 @@ constexpr DialogItemTemplate kPlainItems[] = {
     {kEditB, CC::Edit, "", 10, 30, 80, 14, kEdit},
     {kCheck, CC::Button, "Check", 10, 50, 80, 10, WS_TABSTOP | BS_AUTOCHECKBOX},
     {kPushX, CC::Button, "X", 10, 65, 50, 14, kPush},
-    {kList, CC::ListBox, "", 100, 10, 80, 60,
-     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kList, CC::ListBox, "", 100, 10, 80, 60, LBS_NOTIFY | WS_BORDER | WS_TABSTOP},
     {-1, CC::Static, "Label", 100, 75, 50, 8, SS_LEFT},
     {-1, CC::Button, "Group", 5, 2, 190, 95, BS_GROUPBOX},
     {kProgress, CC::ProgressBar, "", 10, 100, 120, 8, WS_BORDER},
@@ -53,7 +52,7 @@ constexpr DialogItemTemplate kLabelsItems[] = {
      60, 100, 24, SS_LEFT},
 };
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+constexpr DWORD kDialogStyle = 0;
 
 constexpr DialogTemplate Template(UINT id, std::span<const DialogItemTemplate> items) {
     return DialogTemplate{id, "Test", 200, 120, "ＭＳ Ｐゴシック", 9, kDialogStyle, 0, items};
