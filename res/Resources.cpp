@@ -67,8 +67,7 @@ constexpr DialogItemTemplate kMailOptionsItems[] = {
     {IDC_SMTP_PORT, CC::Edit, "", 66, 7, 36, 14, kEdit | ES_NUMBER},
     {-1, CC::Static, "空欄なら暗号化に応じた既定値", 106, 9, 117, 8, SS_LEFT},
     {-1, CC::Static, "暗号化", 7, 27, 56, 8, SS_LEFT},
-    {IDC_SMTP_SECURITY, CC::ComboBox, "", 66, 25, 70, 14,
-     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST},
+    {IDC_SMTP_SECURITY, CC::ComboBox, "", 66, 25, 70, 14, WS_TABSTOP | CBS_DROPDOWNLIST},
     {-1, CC::Static, "ユーザー名", 7, 45, 56, 8, SS_LEFT},
     {IDC_SMTP_USER, CC::Edit, "", 66, 43, 157, 14, kEdit},
     {-1, CC::Static, "パスワード", 7, 63, 56, 8, SS_LEFT},
@@ -82,14 +81,7 @@ constexpr DialogItemTemplate kMailOptionsItems[] = {
 };
 
 constexpr DialogTemplate kMailOptionsDialog{
-    IDD_MAIL_OPTIONS_DIALOG,
-    "メール送信の詳細設定",
-    230,
-    141,
-    "ＭＳ Ｐゴシック",
-    9,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    0,
+    IDD_MAIL_OPTIONS_DIALOG, "メール送信の詳細設定", 230, 141, "ＭＳ Ｐゴシック", 9, 0, 0,
     kMailOptionsItems};
 
 // Icon 128: a monitor screen with a pulse line, 16 colours at most.
