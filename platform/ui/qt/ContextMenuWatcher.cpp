@@ -1,8 +1,8 @@
 #include "platform/ui/qt/ContextMenuWatcher.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "platform/ui/ContextMenu.h"
@@ -16,16 +16,19 @@ bool IsMenuKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier;
 }
 
-// True when the dialog's table handled the request.
-bool SendContextMenu(QWidget* control, CPoint point) {
+// True when the request was served: by the dialog's table, else by an edit
+// field's own menu (through the platform's menu, so tests see it too).
+bool ServeContextMenu(QWidget* control, CPoint point) {
     CWnd* dialog = ControlDialog(control);
     if (dialog == nullptr || dialog->GetWidget() == nullptr) return false;
     CWnd window;  // the control as a window, for the handler's life
     window.Attach(control, ControlId(control));
     const LPARAM where = MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
-    const LRESULT handled =
-        dialog->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(&window), where);
-    return handled != 0;
+    if (dialog->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(&window), where) != 0)
+        return true;
+    if (qobject_cast<QLineEdit*>(control) == nullptr) return false;
+    ShowDefaultContextMenu(window, point);
+    return true;
 }
 
 }  // namespace
@@ -44,14 +47,10 @@ bool ContextMenuWatcher::eventFilter(QObject* watched, QEvent* event) {
         const bool byMouse = request->reason() == QContextMenuEvent::Mouse;
         const CPoint point = byMouse ? CPoint{request->globalPos().x(), request->globalPos().y()}
                                      : kKeyboardContextPoint;
-        return SendContextMenu(control, point);
+        return ServeContextMenu(control, point);
     }
     if (event->type() == QEvent::KeyPress && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
-        if (SendContextMenu(control, kKeyboardContextPoint)) return true;
-        // Unbound: the control's own menu, as for a right click.
-        QContextMenuEvent own(QContextMenuEvent::Keyboard, QPoint(0, control->height()),
-                              control->mapToGlobal(QPoint(0, control->height())));
-        QCoreApplication::sendEvent(control, &own);
+        ServeContextMenu(control, kKeyboardContextPoint);
         return true;
     }
     return false;
