@@ -73,7 +73,6 @@ TEST_P(MailOptionsMenuTest, ItemOpensTheMailSettingsDialog) {
     dlg.m_editServer.SetWindowText("mail.example.test");
     menus.choose = [](const PopupMenuRequest&) { return 0; };
     std::string caption;
-    std::string shownServerPort;
     bool opened = false;
     QTimer::singleShot(0, [&] {
         auto* options =
@@ -136,19 +135,16 @@ TEST_F(OtherMenusTest, DismissedMenuOpensNothingAndOtherFieldsKeepTheirMenu) {
 // The field's own items still act on it: Select All then Delete empties it.
 TEST_F(OtherMenusTest, EditItemsOfTheServerMenuActOnTheField) {
     dlg.m_editServer.SetWindowText("mail.example.test");
-    const std::string before = ReadFileBytes(dir.File("KELMAR32.INI"));
     for (const char* wanted : {"Select All", "Delete"}) {
         menus.choose = [wanted](const PopupMenuRequest& request) {
             for (std::size_t i = 0; i < request.items.size(); ++i)
-                if (request.items[i].find(wanted) != std::string::npos ||
-                    QString::fromStdString(request.items[i]).remove('&').contains(wanted))
+                if (QString::fromStdString(request.items[i]).remove('&').contains(wanted))
                     return static_cast<int>(i);
             return -1;
         };
         AskForMenu(dlg.GetControlWidget(IDC_SMTP_SERVER), Ask::kMenuKey);
     }
     EXPECT_EQ(dlg.m_editServer.GetWindowText(), "");
-    (void)before;
 }
 
 }  // namespace
