@@ -20,7 +20,7 @@ HeaderWidget* CHeaderCtrl::Header() const {
 BOOL CHeaderCtrl::Create(DWORD, const CRect& rect, CWnd* parent, UINT id) {
     if (parent == nullptr || parent->GetWidget() == nullptr) return FALSE;
     auto* header = new HeaderWidget(parent->GetWidget());
-    header->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    header->setGeometry(ToQRect(rect));
     header->setFocusPolicy(Qt::NoFocus);
     m_ctrlId = id;
     header->onDrawItem = [this, parent, header](const HeaderWidget::DrawRequest& req) {

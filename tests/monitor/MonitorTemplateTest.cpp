@@ -127,15 +127,7 @@ TEST_F(MonitorTemplateTest, EveryControlHasItsKindTextRectangleAndTabStop) {
         if (c.kind != Kind::kEdit) {
             EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
         }
-        const QRect rect = Pixels(c.x, c.y, c.cx, c.cy);
-        if (c.kind == Kind::kStatic) {
-            // A label may be widened to show its text on one line.
-            EXPECT_EQ(w->pos(), rect.topLeft());
-            EXPECT_EQ(w->height(), rect.height());
-            EXPECT_GE(w->width(), rect.width());
-        } else {
-            EXPECT_EQ(w->geometry(), rect);
-        }
+        EXPECT_EQ(w->geometry(), Pixels(c.x, c.y, c.cx, c.cy));
         EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, c.tabStop);
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(w->isEnabled());
