@@ -1,6 +1,7 @@
 #include "mail/SendLogMail.h"
 
 #include "mail/MailFormat.h"
+#include "mail/SecureOpening.h"
 #include "mail/SmtpSocket.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
@@ -9,8 +10,7 @@
 
 namespace {
 
-constexpr UINT kSmtpPort = 25;
-UINT g_smtpPort = kSmtpPort;
+UINT g_smtpPortForTesting = 0;
 
 constexpr WORD kLastStage = 8;
 constexpr int kKeepPosition = -1;
@@ -68,6 +68,7 @@ struct DialogueStep {
     const char* failure;  // shown with the reply after it on any other code
 };
 
+constexpr std::size_t kFirstStepAfterHelo = 2;
 constexpr DialogueStep kDialogue[] = {
     {kKeepPosition, kKeepPosition, nullptr, "220",
      "ERROR: SMTP サーバーから正常な応答が返ってきませんでした\r\n"},
@@ -106,26 +107,50 @@ int ReplyErrorExit(CSmtpSocket& socket, const DialogueStep& step, const std::str
     return 0;
 }
 
-}  // namespace
+int BoxExit(const std::string& message, int quiet) {
+    if (!quiet) AfxMessageBox(message);
+    return 0;
+}
 
-int SendLogMail(const std::string& server, const std::string& sender, const std::string& recipient,
-                const std::string& subject, int quiet, IProgressBar& progress,
-                const std::function<std::vector<std::string>()>& readResultLines) {
-    CSmtpSocket socket;
-    progress.SetRange(0, kLastStage);
-    progress.SetPos(1);
-    if (!socket.ConnectServer(server, g_smtpPort, 0, SOCK_STREAM, nullptr)) {
-        // A server that never answers the handshake is a time-out like any other wait's.
-        if (WSAGetLastError() == WSAETIMEDOUT) return SocketErrorExit(quiet);
-        return ConnectFailureExit(quiet);
+// The exits of an opening that did not reach MAIL FROM.
+int OpeningExit(CSmtpSocket& socket, const OpeningResult& opening, int quiet) {
+    switch (opening.end) {
+        case OpeningResult::End::SocketError:
+            return SocketErrorExit(quiet);
+        case OpeningResult::End::Refused:
+            BoxExit(opening.message, quiet);
+            socket.SendQuit();  // its reply is not awaited
+            return 0;
+        case OpeningResult::End::Abandoned:
+        case OpeningResult::End::Ready:
+            break;
     }
-    const Delivery mail{sender, recipient, subject, readResultLines};
+    return BoxExit(opening.message, quiet);
+}
+
+// The plain dialogue reads each reply with one receive, as it always has; the
+// extended one reads whole (multi-line) replies.
+using ReplyReader = int (*)(CSmtpSocket&, std::string&);
+
+int ReceiveOneReply(CSmtpSocket& socket, std::string& reply) {
+    return socket.ReceiveReply(reply);
+}
+
+int ReceiveWholeReply(CSmtpSocket& socket, std::string& reply) {
+    return socket.ReceiveFullReply(reply);
+}
+
+// The steps from first to the end, each reply read by the reader; 1 when the
+// message was accepted.
+int RunDialogue(CSmtpSocket& socket, std::size_t first, const Delivery& mail,
+                IProgressBar& progress, int quiet, ReplyReader readReply) {
     std::string reply;
-    for (const DialogueStep& step : kDialogue) {
+    for (std::size_t i = first; i < std::size(kDialogue); ++i) {
+        const DialogueStep& step = kDialogue[i];
         SetPosition(progress, step.position);
         if (step.write && !step.write(socket, mail)) return SocketErrorExit(quiet);
         SetPosition(progress, step.positionAfterSend);
-        if (socket.ReceiveReply(reply) == SOCKET_ERROR) return SocketErrorExit(quiet);
+        if (readReply(socket, reply) == SOCKET_ERROR) return SocketErrorExit(quiet);
         if (!ReplyHasCode(reply, step.expectedCode)) {
             return ReplyErrorExit(socket, step, reply, quiet);
         }
@@ -136,6 +161,34 @@ int SendLogMail(const std::string& server, const std::string& sender, const std:
     return 1;
 }
 
+}  // namespace
+
+int SendLogMail(const std::string& server, const std::string& sender, const std::string& recipient,
+                const std::string& subject, int quiet, IProgressBar& progress,
+                const std::function<std::vector<std::string>()>& readResultLines,
+                const SmtpOptions& options) {
+    CSmtpSocket socket;
+    progress.SetRange(0, kLastStage);
+    progress.SetPos(1);
+    const bool plain = IsPlainDialogue(options);
+    // No password goes out in clear: nothing is sent at all.
+    if (!plain && options.security == SmtpSecurity::None) {
+        return BoxExit(kPasswordNeedsTlsMessage, quiet);
+    }
+    const UINT port = g_smtpPortForTesting != 0 ? g_smtpPortForTesting : EffectiveSmtpPort(options);
+    if (!socket.ConnectServer(server, port, 0, SOCK_STREAM, nullptr)) {
+        // A server that never answers the handshake is a time-out like any other wait's.
+        if (WSAGetLastError() == WSAETIMEDOUT) return SocketErrorExit(quiet);
+        return ConnectFailureExit(quiet);
+    }
+    const Delivery mail{sender, recipient, subject, readResultLines};
+    if (plain) return RunDialogue(socket, 0, mail, progress, quiet, ReceiveOneReply);
+    progress.SetPos(2);
+    const OpeningResult opening = OpenSecureSession(socket, server, sender, options);
+    if (opening.end != OpeningResult::End::Ready) return OpeningExit(socket, opening, quiet);
+    return RunDialogue(socket, kFirstStepAfterHelo, mail, progress, quiet, ReceiveWholeReply);
+}
+
 void SetSmtpPortForTesting(UINT port) {
-    g_smtpPort = port != 0 ? port : kSmtpPort;
+    g_smtpPortForTesting = port;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "mail/Base64.h"
+#include "mail/EhloReply.h"
 #include "mail/MailFormat.h"
 #include "mail/QuotedPrintable.h"
 #include "platform/base/MessageBox.h"
@@ -39,6 +41,24 @@ constexpr SocketErrorName kSocketErrorTexts[] = {
 };
 constexpr const char* kGenericSocketErrorText = "ERROR: ソケットエラーが発生しました";
 
+constexpr std::size_t kFullReplyMax = 64 * 1024;
+
+// Overwrites a secret before its memory is freed.
+void Wipe(std::string& text) {
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+}
+
+// The domain HELO and EHLO name: the sender's part after its first "@" (all
+// of it without one), CP932. The "@" is looked for in UTF-8: in CP932 0x40 is
+// also a trail byte.
+std::string HeloDomain(const std::string& sender) {
+    const std::string_view line = FirstLineOf(sender);
+    const std::size_t at = line.find('@');
+    return Utf8ToCp932(at == std::string_view::npos ? line : line.substr(at + 1));
+}
+
 // A one-line field in its wire form.
 std::string WireLine(const std::string& utf8) {
     return Utf8ToCp932(FirstLineOf(utf8));
@@ -65,6 +85,31 @@ int CSmtpSocket::ReceiveReply(std::string& reply, int flags) {
     return received;
 }
 
+int CSmtpSocket::ReceiveFullReply(std::string& reply) {
+    // Each pass adds at least one byte, so the size cap bounds the passes.
+    for (;;) {
+        const std::size_t end = CompleteReplyEnd(m_pending);
+        if (end != std::string::npos) {
+            reply = m_pending.substr(0, end);
+            m_pending.erase(0, end);
+            return static_cast<int>(reply.size());
+        }
+        if (m_pending.size() > kFullReplyMax) {
+            WSASetLastError(WSAEMSGSIZE);
+            return SOCKET_ERROR;
+        }
+        char buffer[512];
+        const int received = Receive(buffer, sizeof buffer);
+        if (received == SOCKET_ERROR) return SOCKET_ERROR;
+        if (received == 0) {
+            reply.swap(m_pending);
+            m_pending.clear();
+            return 0;
+        }
+        m_pending.append(buffer, static_cast<std::size_t>(received));
+    }
+}
+
 void CSmtpSocket::ShowSocketError(int error) {
     AfxMessageBox(SocketErrorText(error));
 }
@@ -86,11 +131,35 @@ int CSmtpSocket::SendString(std::string_view bytes, int flags) {
 }
 
 int CSmtpSocket::SendHelo(const std::string& sender, int flags) {
-    // The "@" is looked for in UTF-8: in CP932 0x40 is also a trail byte.
-    const std::string_view line = FirstLineOf(sender);
-    const std::size_t at = line.find('@');
-    const std::string_view domain = at == std::string_view::npos ? line : line.substr(at + 1);
-    return SendString(FormatBoundedLine("HELO ", Utf8ToCp932(domain), ""), flags);
+    return SendString(FormatBoundedLine("HELO ", HeloDomain(sender), ""), flags);
+}
+
+int CSmtpSocket::SendEhlo(const std::string& sender, int flags) {
+    return SendString(FormatBoundedLine("EHLO ", HeloDomain(sender), ""), flags);
+}
+
+int CSmtpSocket::SendStartTls(int flags) {
+    return SendString("STARTTLS\r\n", flags);
+}
+
+int CSmtpSocket::SendAuthPlain(const std::string& user, const std::string& password) {
+    std::string credentials = std::string(1, '\0') + user + '\0' + password;
+    std::string line = "AUTH PLAIN " + Base64Encode(credentials) + "\r\n";
+    Wipe(credentials);
+    const int result = SendString(line);
+    Wipe(line);
+    return result;
+}
+
+int CSmtpSocket::SendAuthLogin() {
+    return SendString("AUTH LOGIN\r\n");
+}
+
+int CSmtpSocket::SendBase64Line(const std::string& text) {
+    std::string line = Base64Encode(text) + "\r\n";
+    const int result = SendString(line);
+    Wipe(line);
+    return result;
 }
 
 int CSmtpSocket::SendMailFrom(const std::string& sender, int flags) {

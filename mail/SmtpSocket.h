@@ -28,6 +28,15 @@ public:
     // what the receive returned: bytes, 0 when the server closed, SOCKET_ERROR.
     int ReceiveReply(std::string& reply, int flags = 0);
 
+    // One complete reply, every line of a multi-line one ("250-..." up to
+    // "250 ..."), through as many receives as it takes; bytes beyond it wait
+    // for the next call. Returns the reply's length, 0 when the server closed
+    // first (reply then holds what came), SOCKET_ERROR on a failed receive or
+    // a reply beyond 64 KiB (WSAEMSGSIZE).
+    int ReceiveFullReply(std::string& reply);
+    // True when bytes beyond the last complete reply have arrived.
+    bool HasPendingReplyBytes() const { return !m_pending.empty(); }
+
     // Shows the text for a socket error number in an application message box.
     static void ShowSocketError(int error);
     // A Japanese text naming the error and its number; never empty.
@@ -38,6 +47,15 @@ public:
 
     // "HELO " + the part of the sender after its first "@" (all of it without one).
     int SendHelo(const std::string& sender, int flags = 0);
+    // "EHLO " + the domain HELO would name.
+    int SendEhlo(const std::string& sender, int flags = 0);
+    int SendStartTls(int flags = 0);
+    // "AUTH PLAIN" with the initial response (RFC 4616); the line is wiped
+    // from memory once sent.
+    int SendAuthPlain(const std::string& user, const std::string& password);
+    int SendAuthLogin();
+    // One base64 line of the AUTH LOGIN exchange, wiped once sent.
+    int SendBase64Line(const std::string& text);
     int SendMailFrom(const std::string& sender, int flags = 0);
     int SendRcptTo(const std::string& recipient, int flags = 0);
     int SendData(int flags = 0);
@@ -59,4 +77,7 @@ public:
     // One body line quoted-printable encoded, soft-broken, dot-stuffed and
     // ended by CRLF.
     int SendBodyLine(const std::string& line, int flags = 0);
+
+private:
+    std::string m_pending;  // received bytes beyond the last full reply
 };

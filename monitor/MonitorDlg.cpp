@@ -1,6 +1,7 @@
 #include "monitor/MonitorDlg.h"
 
 #include "monitor/ResultHeader.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/WinApp.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
@@ -29,6 +30,8 @@ IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_
                       OnNotify<&CMonitorDlg::OnWriteTimer>(EN_KILLFOCUS, IDC_MINUTES),
                       OnNotify<&CMonitorDlg::OnWriteTimer>(EN_CHANGE, IDC_MINUTES),
                       OnNotify<&CMonitorDlg::OnTestSend>(BN_CLICKED, IDC_TEST_SEND),
+                      OnContextMenuMessage<&CMonitorDlg::OnContextMenu>(),
+                      OnMenuCommand<&CMonitorDlg::OnMailOptions>(IDM_MAIL_OPTIONS),
                       OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
                       OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
                       OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),

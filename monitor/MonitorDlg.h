@@ -22,6 +22,7 @@
 
 #include "ping/EchoSender.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
@@ -85,6 +86,10 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnEmailCheck();
     void OnTestSend();
+    // The SMTP server field's and the test-send button's menus open the
+    // advanced mail settings; other controls keep their own menus.
+    void OnContextMenu(CWnd* pWnd, CPoint point);
+    void OnMailOptions();
 
     // Each mail field and the minutes field write their key on every change
     // and every loss of focus.

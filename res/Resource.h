@@ -1,10 +1,14 @@
-// Identifiers of the resources and of the controls of both dialogs.
+// Identifiers of the resources and of the controls of the dialogs.
 #pragma once
 
 inline constexpr unsigned IDD_KELMAR32_DIALOG = 102;
 inline constexpr unsigned IDP_SOCKETS_INIT_FAILED = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
+inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
+
+// The context menus' command of the SMTP server field and the test-send button.
+inline constexpr int IDM_MAIL_OPTIONS = 32771;
 
 // Monitor window.
 inline constexpr int IDC_RESULT_LIST = 1001;
@@ -34,6 +38,15 @@ inline constexpr int IDC_NAME = 1005;
 inline constexpr int IDC_SEARCH_STATUS = 1010;
 inline constexpr int IDC_SEARCH_PROGRESS = 1014;
 inline constexpr int IDC_RANGE = 1018;
+
+// Mail options dialog.
+inline constexpr int IDC_SMTP_PORT = 1020;
+inline constexpr int IDC_SMTP_SECURITY = 1021;
+inline constexpr int IDC_SMTP_USER = 1022;
+inline constexpr int IDC_SMTP_PASSWORD = 1023;
+inline constexpr int IDC_PASSWORD_NOTE = 1024;
+inline constexpr int IDC_SMTP_CA_FILE = 1025;
+inline constexpr int IDC_BROWSE_CA_FILE = 1026;
 
 // Registers every dialog template, icon and string with the platform.
 void RegisterResources();

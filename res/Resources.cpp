@@ -1,4 +1,4 @@
-// The system's resources: dialog templates 102 and 129, icon 128 and the
+// The system's resources: dialog templates 102, 129 and 130, icon 128 and the
 // string table, in the templates' Japanese texts.
 #include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
@@ -61,6 +61,28 @@ constexpr DialogItemTemplate kAddressItems[] = {
 
 constexpr DialogTemplate kAddressDialog{
     IDD_ADDRESS_DIALOG, "アドレスの入力", 187, 211, "ＭＳ Ｐゴシック", 9, 0, 0, kAddressItems};
+
+constexpr DialogItemTemplate kMailOptionsItems[] = {
+    {-1, CC::Static, "ポート番号", 7, 9, 56, 8, SS_LEFT},
+    {IDC_SMTP_PORT, CC::Edit, "", 66, 7, 36, 14, kEdit | ES_NUMBER},
+    {-1, CC::Static, "空欄なら暗号化に応じた既定値", 106, 9, 117, 8, SS_LEFT},
+    {-1, CC::Static, "暗号化", 7, 27, 56, 8, SS_LEFT},
+    {IDC_SMTP_SECURITY, CC::ComboBox, "", 66, 25, 70, 14, WS_TABSTOP | CBS_DROPDOWNLIST},
+    {-1, CC::Static, "ユーザー名", 7, 45, 56, 8, SS_LEFT},
+    {IDC_SMTP_USER, CC::Edit, "", 66, 43, 157, 14, kEdit},
+    {-1, CC::Static, "パスワード", 7, 63, 56, 8, SS_LEFT},
+    {IDC_SMTP_PASSWORD, CC::Edit, "", 66, 61, 157, 14, kEdit | ES_PASSWORD},
+    {IDC_PASSWORD_NOTE, CC::Static, "", 66, 78, 157, 16, SS_LEFT},
+    {-1, CC::Static, "追加の証明書", 7, 99, 56, 8, SS_LEFT},
+    {IDC_SMTP_CA_FILE, CC::Edit, "", 66, 97, 117, 14, kEdit},
+    {IDC_BROWSE_CA_FILE, CC::Button, "参照...", 186, 97, 37, 14, kPush},
+    {IDOK, CC::Button, "OK", 118, 120, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 173, 120, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kMailOptionsDialog{
+    IDD_MAIL_OPTIONS_DIALOG, "メール送信の詳細設定", 230, 141, "ＭＳ Ｐゴシック", 9, 0, 0,
+    kMailOptionsItems};
 
 // One pixmap row a line, as drawn.
 // clang-format off
@@ -143,6 +165,7 @@ constexpr IconResource kMainIcon{IDR_MAINFRAME, kIcon32, kIcon16};
 void RegisterResources() {
     RegisterDialogTemplate(kMonitorDialog);
     RegisterDialogTemplate(kAddressDialog);
+    RegisterDialogTemplate(kMailOptionsDialog);
     RegisterIconResource(kMainIcon);
     RegisterStringResource(IDP_SOCKETS_INIT_FAILED, "Windows ｿｹｯﾄの初期化に失敗しました。");
 }

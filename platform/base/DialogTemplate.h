@@ -34,7 +34,10 @@ inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 inline constexpr DWORD BS_GROUPBOX = 0x0007;
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
+inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr DWORD ES_NUMBER = 0x2000;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
@@ -47,7 +50,7 @@ inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 inline constexpr DWORD HDS_BUTTONS = 0x0002;
 
 // Window classes of the controls a template can hold.
-enum class ControlClass { Button, Edit, Static, ListBox, ProgressBar, IPAddress };
+enum class ControlClass { Button, Edit, Static, ListBox, ProgressBar, IPAddress, ComboBox };
 
 struct DialogItemTemplate {
     int id;  // -1: no identifier

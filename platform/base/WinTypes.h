@@ -50,6 +50,9 @@ constexpr WORD LOWORD(DWORD v) {
 constexpr WORD HIWORD(DWORD v) {
     return static_cast<WORD>((v >> 16) & 0xFFFF);
 }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+    return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
+}
 
 // Dialog end codes and the two dialog commands.
 inline constexpr int IDOK = 1;

@@ -3,6 +3,7 @@
 #include "platform/base/Resolve.h"
 #include "platform/base/WinsockError.h"
 #include "platform/tcp/TcpStream.h"
+#include "platform/tcp/TlsSession.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ int g_lifeLimitMs = kLifeLimitMs;
 constexpr UINT kHighestPort = 65535;
 
 }  // namespace
+
+CSocket::CSocket() = default;
 
 CSocket::~CSocket() {
     Close();
@@ -67,19 +70,46 @@ bool CSocket::CanTransfer(const void* lpBuf, int nBufLen) const {
     return true;
 }
 
+BOOL CSocket::StartTls(const std::string& serverName, const std::string& caFile) {
+    m_tlsFailure = TlsFailure::None;
+    m_tlsFailureDetail.clear();
+    if (!IsOpen()) {
+        WSASetLastError(WSAENOTSOCK);
+        return FALSE;
+    }
+    if (IsTlsActive()) {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    auto session = std::make_unique<TlsSession>();
+    if (!session->Handshake(m_hSocket, serverName, caFile, WaitEnd())) {
+        m_tlsFailure = session->failure();
+        m_tlsFailureDetail = session->detail();
+        return FALSE;
+    }
+    m_tls = std::move(session);
+    return TRUE;
+}
+
 int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
     if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
+    if (m_tls) {
+        return m_tls->Send(static_cast<const char*>(lpBuf), nBufLen, g_waitLimitMs, m_lifeEnd);
+    }
     return SendOnTcpStream(m_hSocket, static_cast<const char*>(lpBuf), nBufLen, nFlags,
                            g_waitLimitMs, m_lifeEnd);
 }
 
 int CSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
     if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
+    if (m_tls) return m_tls->Receive(lpBuf, nBufLen, WaitEnd());
     return ReceiveOnTcpStream(m_hSocket, lpBuf, nBufLen, nFlags, WaitEnd());
 }
 
 void CSocket::Close() {
     if (!IsOpen()) return;
+    if (m_tls) m_tls->Shutdown();
+    m_tls.reset();
     CloseTcpStream(m_hSocket);
     m_hSocket = INVALID_SOCKET;
 }

@@ -1,4 +1,5 @@
-// The framework's blocking TCP socket over POSIX sockets (IPv4 only).
+// The framework's blocking TCP socket over POSIX sockets (IPv4 only), with
+// TLS through OpenSSL on demand.
 //
 // Calls block the user-interface thread, but every wait goes through
 // WaitForSocket, so the windows repaint while nothing else runs. Each wait (to
@@ -8,10 +9,14 @@
 // recorded in Winsock numbers for WSAGetLastError.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/base/Deadline.h"
 #include "platform/base/WinTypes.h"
+#include "platform/tcp/TlsFailure.h"
+
+class TlsSession;
 
 // The stream socket type as Winsock names it; the POSIX header, which callers
 // never see, has the same value.
@@ -19,7 +24,7 @@ inline constexpr int SOCK_STREAM = 1;
 
 class CSocket {
 public:
-    CSocket() = default;
+    CSocket();
     virtual ~CSocket();
     CSocket(const CSocket&) = delete;
     CSocket& operator=(const CSocket&) = delete;
@@ -35,6 +40,19 @@ public:
     // does not resolve, or after the wait limit (WSAETIMEDOUT).
     BOOL Connect(const std::string& hostAddress, UINT nHostPort);
 
+    // Starts TLS on the connected socket (right after Connect, or after the
+    // protocol's STARTTLS): TLS 1.2 or later, the server's certificate
+    // verified against the system's trusted certificates plus caFile (PEM;
+    // none when empty) and issued for serverName, the name the operator typed
+    // (a host name or a dotted address). The handshake's waits keep the wait
+    // and life limits. From then on Send and Receive go through TLS. FALSE on
+    // failure: LastTlsFailure says why, with OpenSSL's words in
+    // TlsFailureDetail; None means a socket error (a time-out among them).
+    BOOL StartTls(const std::string& serverName, const std::string& caFile);
+    bool IsTlsActive() const { return m_tls != nullptr; }
+    TlsFailure LastTlsFailure() const { return m_tlsFailure; }
+    const std::string& TlsFailureDetail() const { return m_tlsFailureDetail; }
+
     // Sends all nBufLen bytes and returns nBufLen, or SOCKET_ERROR when the
     // connection fails or no byte drains within the wait limit. Never raises
     // SIGPIPE.
@@ -44,7 +62,7 @@ public:
     // SOCKET_ERROR on an error or when nothing arrives within the wait limit.
     int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
 
-    // Closes the socket when one is open.
+    // Closes the socket when one is open, ending TLS first.
     void Close();
 
     bool IsOpen() const { return m_hSocket != INVALID_SOCKET; }
@@ -63,4 +81,7 @@ private:
     Deadline WaitEnd() const;
 
     Deadline m_lifeEnd = Deadline::In(0);
+    std::unique_ptr<TlsSession> m_tls;
+    TlsFailure m_tlsFailure = TlsFailure::None;
+    std::string m_tlsFailureDetail;
 };

@@ -129,3 +129,26 @@ int ReceiveOnTcpStream(SOCKET s, void* buffer, int count, int flags, const Deadl
 void CloseTcpStream(SOCKET s) {
     close(s);
 }
+
+bool WaitOnTcpStream(SOCKET s, bool forWrite, const Deadline& deadline) {
+    return WaitReady(s, forWrite ? POLLOUT : POLLIN, deadline);
+}
+
+namespace {
+
+// The result of a send or recv that may not wait.
+long TryResult(ssize_t n, bool& wouldBlock) {
+    wouldBlock = n < 0 && IsTransient(errno);
+    if (n < 0 && !wouldBlock) WSASetLastErrorFromErrno(errno);
+    return n;
+}
+
+}  // namespace
+
+long TrySendOnTcpStream(SOCKET s, const char* bytes, std::size_t count, bool& wouldBlock) {
+    return TryResult(send(s, bytes, count, MSG_NOSIGNAL), wouldBlock);
+}
+
+long TryReceiveOnTcpStream(SOCKET s, char* buffer, std::size_t count, bool& wouldBlock) {
+    return TryResult(recv(s, buffer, count, 0), wouldBlock);
+}

@@ -4,6 +4,7 @@
 // WaitForSocket and ends at its deadline with WSAETIMEDOUT.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/Deadline.h"
@@ -28,3 +29,14 @@ int SendOnTcpStream(SOCKET s, const char* bytes, int count, int flags, int progr
 int ReceiveOnTcpStream(SOCKET s, void* buffer, int count, int flags, const Deadline& deadline);
 
 void CloseTcpStream(SOCKET s);
+
+// Waits until s can be written (forWrite) or read, at most until the
+// deadline; false with the error recorded (WSAETIMEDOUT once it passed).
+bool WaitOnTcpStream(SOCKET s, bool forWrite, const Deadline& deadline);
+
+// One send or receive that never waits (for a layer above, such as TLS): the
+// bytes moved, 0 from a receive when the peer closed, or -1 with wouldBlock
+// set when the call would block, else with the error recorded. Never raises
+// SIGPIPE.
+long TrySendOnTcpStream(SOCKET s, const char* bytes, std::size_t count, bool& wouldBlock);
+long TryReceiveOnTcpStream(SOCKET s, char* buffer, std::size_t count, bool& wouldBlock);

@@ -32,6 +32,7 @@ public:
     // The widget behind the window; none before creation and after destruction.
     QWidget* GetWidget() const { return m_widget; }
     void Attach(QWidget* widget, int id);
+    int GetDlgCtrlID() const { return m_id; }
     void Detach();
 
     virtual void SetWindowText(const std::string& text);

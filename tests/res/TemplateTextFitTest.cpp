@@ -80,10 +80,17 @@ TEST_P(TemplateTextFitTest, StaticsStayInsideTheGroupBoxAroundThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateTextFitTest,
-                         testing::Values(IDD_KELMAR32_DIALOG, IDD_ADDRESS_DIALOG),
+                         testing::Values(IDD_KELMAR32_DIALOG, IDD_ADDRESS_DIALOG,
+                                         IDD_MAIL_OPTIONS_DIALOG),
                          [](const testing::TestParamInfo<UINT>& info) {
-                             return info.param == IDD_KELMAR32_DIALOG ? std::string("Monitor")
-                                                                      : std::string("Address");
+                             switch (info.param) {
+                                 case IDD_KELMAR32_DIALOG:
+                                     return std::string("Monitor");
+                                 case IDD_ADDRESS_DIALOG:
+                                     return std::string("Address");
+                                 default:
+                                     return std::string("MailOptions");
+                             }
                          });
 
 }  // namespace

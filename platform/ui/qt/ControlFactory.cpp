@@ -1,13 +1,17 @@
 #include "platform/ui/qt/ControlFactory.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include "platform/base/DialogTemplate.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/qt/CheckBoxWidget.h"
+#include "platform/ui/qt/ContextMenuWatcher.h"
 #include "platform/ui/qt/GroupBoxWidget.h"
 #include "platform/ui/qt/IPAddressWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
@@ -50,6 +54,10 @@ QWidget* CreateButton(const DialogItemTemplate& item, QWidget* parent) {
 QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent, QObject* focusWatcher) {
     auto* edit = new QLineEdit(parent);
     edit->setFrame((item.style & WS_BORDER) != 0);
+    if (item.style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+    // Digits only, as typed; pasted text is held to the same rule.
+    if (item.style & ES_NUMBER)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
     edit->installEventFilter(focusWatcher);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { NotifyParent(edit, EN_CHANGE); });
     return edit;
@@ -104,6 +112,13 @@ QWidget* CreateProgressBar(QWidget* parent) {
     return bar;
 }
 
+QWidget* CreateComboBox(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [combo] { NotifyParent(combo, CBN_SELCHANGE); });
+    return combo;
+}
+
 bool IsGroupBox(const DialogItemTemplate& item) {
     return item.cls == ControlClass::Button && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
@@ -136,8 +151,12 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, CDialog*
         case ControlClass::IPAddress:
             w = new IPAddressWidget(parent);
             break;
+        case ControlClass::ComboBox:
+            w = CreateComboBox(parent);
+            break;
     }
     w->setFocusPolicy(FocusFor(item, focusable));
+    w->installEventFilter(ContextMenuWatcher::Instance());
     // A frame only: the controls it frames stay on top.
     if (IsGroupBox(item)) w->lower();
     return w;

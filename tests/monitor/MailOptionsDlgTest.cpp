@@ -1,0 +1,411 @@
+// The advanced mail settings dialog: its template, what it shows when
+// opened, what OK writes and stores, what Cancel leaves, the port check,
+// the note without a Secret Service and the certificate file chooser.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <optional>
+
+#include "platform/secret/SecretStore.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/qt/WindowLayer.h"
+#include "res/Resource.h"
+#include "settings/SettingsFile.h"
+#include "tests/monitor/MailOptionsTestSupport.h"
+#include "tests/uisupport/UiTestSupport.h"
+
+namespace {
+
+const std::string kIni = "KELMAR32.INI";
+const std::string kNote = "パスワードは kelmar の実行中だけ保持されます";
+
+enum class Kind { kPush, kEdit, kStatic, kCombo };
+
+struct ControlCase {
+    int id;
+    Kind kind;
+    const char* text;
+    int x, y, cx, cy;
+    bool tabStop;
+};
+
+// Template 130 in template order.
+const ControlCase kControls[] = {
+    {-1, Kind::kStatic, "ポート番号", 7, 9, 56, 8, false},
+    {1020, Kind::kEdit, "", 66, 7, 36, 14, true},
+    {-1, Kind::kStatic, "空欄なら暗号化に応じた既定値", 106, 9, 117, 8, false},
+    {-1, Kind::kStatic, "暗号化", 7, 27, 56, 8, false},
+    {1021, Kind::kCombo, "", 66, 25, 70, 14, true},
+    {-1, Kind::kStatic, "ユーザー名", 7, 45, 56, 8, false},
+    {1022, Kind::kEdit, "", 66, 43, 157, 14, true},
+    {-1, Kind::kStatic, "パスワード", 7, 63, 56, 8, false},
+    {1023, Kind::kEdit, "", 66, 61, 157, 14, true},
+    {1024, Kind::kStatic, kNote.c_str(), 66, 78, 157, 16, false},
+    {-1, Kind::kStatic, "追加の証明書", 7, 99, 56, 8, false},
+    {1025, Kind::kEdit, "", 66, 97, 117, 14, true},
+    {1026, Kind::kPush, "参照...", 186, 97, 37, 14, true},
+    {1, Kind::kPush, "OK", 118, 120, 50, 14, true},
+    {2, Kind::kPush, "キャンセル", 173, 120, 50, 14, true},
+};
+
+bool IsKind(const QWidget* w, Kind kind) {
+    switch (kind) {
+        case Kind::kPush:
+            return qobject_cast<const QPushButton*>(w) != nullptr;
+        case Kind::kEdit:
+            return qobject_cast<const QLineEdit*>(w) != nullptr;
+        case Kind::kStatic:
+            return qobject_cast<const QLabel*>(w) != nullptr;
+        case Kind::kCombo:
+            return qobject_cast<const QComboBox*>(w) != nullptr;
+    }
+    return false;
+}
+
+QString WidgetText(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<const QPushButton*>(w)) return button->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+    return {};
+}
+
+// Records every file chooser and answers it with answer.
+class FileDialogRecorder {
+public:
+    FileDialogRecorder() {
+        SetFileDialogHookForTesting([this](const FileDialogRequest& request) {
+            requests.push_back(request);
+            return answer;
+        });
+    }
+    ~FileDialogRecorder() { SetFileDialogHookForTesting(nullptr); }
+    FileDialogRecorder(const FileDialogRecorder&) = delete;
+    FileDialogRecorder& operator=(const FileDialogRecorder&) = delete;
+
+    std::vector<FileDialogRequest> requests;
+    std::optional<std::string> answer;
+};
+
+void SetField(CWnd& field, const std::string& text) {
+    ClearByKeys(field);
+    TypeText(field, text);
+}
+
+// As the operator picks an item from the list.
+void ChooseSecurity(TestMailOptionsDlg& dlg, int index) {
+    auto* combo = qobject_cast<QComboBox*>(dlg.m_comboSecurity.GetWidget());
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// Each case its own server, so the passwords kept in this process never meet.
+class MailOptionsDlgTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettingsPathForTesting();
+        FormSettingsPath();
+    }
+    void TearDown() override {
+        dlg.DestroyForTesting();
+        ResetSettingsPathForTesting();
+    }
+
+    void WriteIni(const std::string& bytes) { WriteFileBytes(dir.File(kIni), bytes); }
+    std::string Ini() const { return ReadFileBytes(dir.File(kIni)); }
+    void Open() {
+        dlg.CreateForTesting();
+        ASSERT_NE(dlg.GetWidget(), nullptr);
+    }
+    void PressOk() { ClickButton(*Control(IDOK)); }
+    void PressCancel() { ClickButton(*Control(IDCANCEL)); }
+    CWnd* Control(int id) {
+        controls.emplace_back(std::make_unique<CWnd>());
+        controls.back()->Attach(dlg.GetControlWidget(id), id);
+        return controls.back().get();
+    }
+
+    ScopedTempDir dir;
+    MessageBoxRecorder boxes;
+    std::string server =
+        std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+        ".example.test";
+    TestMailOptionsDlg dlg{server};
+    std::vector<std::unique_ptr<CWnd>> controls;
+};
+
+TEST_F(MailOptionsDlgTest, TemplateBuildsEveryControlInItsPlaceAndOrder) {
+    Open();
+    QWidget* window = dlg.GetWidget();
+    EXPECT_EQ(window->windowTitle(), QString("メール送信の詳細設定"));
+    const QFont font = window->font();
+    EXPECT_EQ(window->size(), DialogUnitsToPixels(font, 0, 0, 230, 141).size());
+    EXPECT_EQ(font.pointSize(), DialogFont(9).pointSize());
+
+    const QList<QWidget*> children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(kControls)));
+    std::vector<QWidget*> tabStops;
+    for (std::size_t i = 0; i < std::size(kControls); ++i) {
+        const ControlCase& c = kControls[i];
+        QWidget* w = children[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(c.text);
+        if (c.id != -1) {
+            EXPECT_EQ(dlg.GetControlWidget(c.id), w);
+        }
+        EXPECT_TRUE(IsKind(w, c.kind));
+        EXPECT_EQ(WidgetText(w), QString::fromUtf8(c.text));
+        EXPECT_EQ(w->geometry(), DialogUnitsToPixels(font, c.x, c.y, c.cx, c.cy));
+        EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, c.tabStop);
+        if (c.tabStop) tabStops.push_back(w);
+    }
+    // Tab walks the fields in template order, from the port field on.
+    QWidget* at = tabStops.front();
+    EXPECT_TRUE(at->hasFocus() || QApplication::focusWidget() == nullptr);
+    for (std::size_t i = 1; i < tabStops.size(); ++i) {
+        do at = at->nextInFocusChain();
+        while (!(at->focusPolicy() & Qt::TabFocus));
+        EXPECT_EQ(at, tabStops[i]) << "tab stop " << i;
+    }
+
+    auto* combo = qobject_cast<QComboBox*>(dlg.GetControlWidget(IDC_SMTP_SECURITY));
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), QString("なし"));
+    EXPECT_EQ(combo->itemText(1), QString("STARTTLS"));
+    EXPECT_EQ(combo->itemText(2), QString("SSL/TLS"));
+    EXPECT_FALSE(combo->isEditable());
+    auto* button = qobject_cast<QPushButton*>(dlg.GetControlWidget(IDOK));
+    EXPECT_TRUE(button->isDefault());
+}
+
+TEST_F(MailOptionsDlgTest, PasswordFieldHidesItsCharactersAndPortFieldTakesDigitsOnly) {
+    Open();
+    auto* password = qobject_cast<QLineEdit*>(dlg.m_editPassword.GetWidget());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    TypeText(dlg.m_editPassword, "s3cret");
+    EXPECT_EQ(dlg.m_editPassword.GetWindowText(), "s3cret");
+    EXPECT_NE(password->displayText(), QString("s3cret"));
+    TypeText(dlg.m_editPort, "5a8-7");
+    EXPECT_EQ(dlg.m_editPort.GetWindowText(), "587");
+}
+
+TEST_F(MailOptionsDlgTest, ShowsTheStoredSettings) {
+    WriteIni(
+        "[KELMAR32]\r\nSMTPPORT=2525\r\nSMTPSECURITY=2\r\nSMTPUSER=alice\r\n"
+        "SMTPCAFILE=/etc/ssl/company.pem\r\n");
+    Open();
+    EXPECT_EQ(dlg.m_editPort.GetWindowText(), "2525");
+    EXPECT_EQ(dlg.m_comboSecurity.GetCurSel(), 2);
+    EXPECT_EQ(dlg.m_editUser.GetWindowText(), "alice");
+    EXPECT_EQ(dlg.m_editCaFile.GetWindowText(), "/etc/ssl/company.pem");
+    EXPECT_EQ(dlg.m_editPassword.GetWindowText(), "");
+}
+
+TEST_F(MailOptionsDlgTest, MissingOrBadSecurityShowsNone) {
+    for (const char* ini :
+         {"", "[KELMAR32]\r\nSMTPSECURITY=7\r\n", "[KELMAR32]\r\nSMTPSECURITY=x\r\n"}) {
+        SCOPED_TRACE(ini);
+        WriteIni(ini);
+        Open();
+        EXPECT_EQ(dlg.m_comboSecurity.GetCurSel(), 0);
+        dlg.DestroyForTesting();
+    }
+}
+
+TEST_F(MailOptionsDlgTest, SaysThePasswordIsKeptOnlyWhileRunningWithoutSecretService) {
+    ASSERT_FALSE(SecretServiceAvailable());
+    Open();
+    EXPECT_EQ(dlg.m_staticPasswordNote.GetWindowText(), kNote);
+    EXPECT_TRUE(dlg.m_staticPasswordNote.GetWidget()->isVisible());
+}
+
+// One field changed from a file that holds every key and others: OK
+// rewrites that line and no other.
+struct ChangeCase {
+    const char* name;
+    std::function<void(TestMailOptionsDlg&)> change;
+    const char* before;  // the line as in the file
+    const char* after;   // the line afterwards; "" when the key goes
+};
+
+const char kAllKeys[] =
+    "[KELMAR32]\r\nSMTP=mail.example.test\r\nSMTPPORT=2525\r\nSMTPSECURITY=1\r\n"
+    "SMTPUSER=alice\r\nSMTPCAFILE=/etc/ssl/company.pem\r\nSUBJECT=report\r\n";
+
+class MailOptionsChangeTest : public MailOptionsDlgTest,
+                              public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(MailOptionsChangeTest, OkWritesOnlyTheChangedKey) {
+    const ChangeCase& c = GetParam();
+    WriteIni(kAllKeys);
+    Open();
+    c.change(dlg);
+    PressOk();
+    EXPECT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(dlg.EndCode(), IDOK);
+    std::string expected = kAllKeys;
+    const std::string before = std::string(c.before) + "\r\n";
+    const std::size_t at = expected.find(before);
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, before.size(), *c.after ? std::string(c.after) + "\r\n" : "");
+    EXPECT_EQ(Ini(), expected);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MailOptionsChangeTest,
+    testing::Values(
+        ChangeCase{"Port", [](auto& d) { SetField(d.m_editPort, "465"); }, "SMTPPORT=2525",
+                   "SMTPPORT=465"},
+        ChangeCase{"PortLeadingZeros", [](auto& d) { SetField(d.m_editPort, "0587"); },
+                   "SMTPPORT=2525", "SMTPPORT=587"},
+        ChangeCase{"PortCleared", [](auto& d) { ClearByKeys(d.m_editPort); }, "SMTPPORT=2525", ""},
+        ChangeCase{"SecurityTls", [](auto& d) { ChooseSecurity(d, 2); }, "SMTPSECURITY=1",
+                   "SMTPSECURITY=2"},
+        ChangeCase{"SecurityNone", [](auto& d) { ChooseSecurity(d, 0); }, "SMTPSECURITY=1",
+                   "SMTPSECURITY=0"},
+        ChangeCase{"User", [](auto& d) { SetField(d.m_editUser, "bob"); }, "SMTPUSER=alice",
+                   "SMTPUSER=bob"},
+        ChangeCase{"UserCleared", [](auto& d) { ClearByKeys(d.m_editUser); }, "SMTPUSER=alice", ""},
+        ChangeCase{"CaFile", [](auto& d) { SetField(d.m_editCaFile, "/tmp/ca.pem"); },
+                   "SMTPCAFILE=/etc/ssl/company.pem", "SMTPCAFILE=/tmp/ca.pem"},
+        ChangeCase{"CaFileCleared", [](auto& d) { ClearByKeys(d.m_editCaFile); },
+                   "SMTPCAFILE=/etc/ssl/company.pem", ""}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+TEST_F(MailOptionsDlgTest, OkWithNothingChangedLeavesTheFileAsItWas) {
+    for (const std::string& ini :
+         {std::string(kAllKeys), std::string("[KELMAR32]\r\nTO=a@b\r\n")}) {
+        WriteIni(ini);
+        Open();
+        PressOk();
+        EXPECT_EQ(dlg.EndCode(), IDOK);
+        EXPECT_EQ(Ini(), ini);
+        dlg.DestroyForTesting();
+    }
+}
+
+TEST_F(MailOptionsDlgTest, OkAddsNewKeysToAnEmptyFile) {
+    Open();
+    SetField(dlg.m_editPort, "587");
+    ChooseSecurity(dlg, 1);
+    SetField(dlg.m_editUser, "alice");
+    SetField(dlg.m_editCaFile, "/tmp/ca.pem");
+    PressOk();
+    EXPECT_EQ(ReadSetting(kKeySmtpPort, "-"), "587");
+    EXPECT_EQ(ReadSetting(kKeySmtpSecurity, "-"), "1");
+    EXPECT_EQ(ReadSetting(kKeySmtpUser, "-"), "alice");
+    EXPECT_EQ(ReadSetting(kKeySmtpCaFile, "-"), "/tmp/ca.pem");
+}
+
+TEST_F(MailOptionsDlgTest, OkStoresATypedPasswordUnderServerEffectivePortAndUser) {
+    Open();
+    ChooseSecurity(dlg, 1);  // port empty: STARTTLS's 587
+    SetField(dlg.m_editUser, "alice");
+    TypeText(dlg.m_editPassword, "pa ss\xE3\x81\x82");
+    PressOk();
+    EXPECT_EQ(dlg.EndCode(), IDOK);
+    EXPECT_EQ(LookupSmtpPassword({server, 587, "alice"}), "pa ss\xE3\x81\x82");
+    EXPECT_EQ(LookupSmtpPassword({server, 25, "alice"}), std::nullopt);
+    EXPECT_EQ(Ini().find("pa ss"), std::string::npos);
+    EXPECT_EQ(Ini().find("PASS"), std::string::npos);
+
+    // Opened again: the field holds it, hidden.
+    dlg.DestroyForTesting();
+    Open();
+    EXPECT_EQ(dlg.m_editPassword.GetWindowText(), "pa ss\xE3\x81\x82");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.m_editPassword.GetWidget())->echoMode(),
+              QLineEdit::Password);
+}
+
+TEST_F(MailOptionsDlgTest, AShownPasswordMovesWithItsKey) {
+    WriteIni("[KELMAR32]\r\nSMTPUSER=alice\r\n");
+    ASSERT_TRUE(StoreSmtpPassword({server, 25, "alice"}, "old"));
+    Open();
+    EXPECT_EQ(dlg.m_editPassword.GetWindowText(), "old");
+    SetField(dlg.m_editPort, "2525");
+    PressOk();
+    EXPECT_EQ(LookupSmtpPassword({server, 2525, "alice"}), "old");
+}
+
+TEST_F(MailOptionsDlgTest, APasswordWithoutUserIsRefused) {
+    WriteIni(kAllKeys);
+    Open();
+    ClearByKeys(dlg.m_editUser);
+    TypeText(dlg.m_editPassword, "secret");
+    PressOk();
+    EXPECT_FALSE(dlg.IsEnded());
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_EQ(boxes.boxes[0].text, "パスワードを使うにはユーザー名を入力してください。");
+    EXPECT_EQ(boxes.boxes[0].text.find("secret"), std::string::npos);
+    EXPECT_EQ(Ini(), kAllKeys);
+}
+
+TEST_F(MailOptionsDlgTest, CancelChangesNothing) {
+    WriteIni(kAllKeys);
+    Open();
+    SetField(dlg.m_editPort, "465");
+    ChooseSecurity(dlg, 2);
+    SetField(dlg.m_editUser, "bob");
+    TypeText(dlg.m_editPassword, "secret");
+    SetField(dlg.m_editCaFile, "/tmp/other.pem");
+    PressCancel();
+    EXPECT_EQ(dlg.EndCode(), IDCANCEL);
+    EXPECT_EQ(Ini(), kAllKeys);
+    EXPECT_EQ(LookupSmtpPassword({server, 465, "bob"}), std::nullopt);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MailOptionsDlgTest, BadPortIsRefusedWithABoxAndTheDialogStays) {
+    for (const char* port : {"0", "00", "65536", "99999", "123456", "1x"}) {
+        SCOPED_TRACE(port);
+        WriteIni(kAllKeys);
+        Open();
+        dlg.m_editPort.SetWindowText(port);  // the program can set any text
+        SetField(dlg.m_editUser, "carol");
+        boxes.boxes.clear();
+        PressOk();
+        EXPECT_FALSE(dlg.IsEnded());
+        ASSERT_EQ(boxes.boxes.size(), 1U);
+        EXPECT_EQ(boxes.boxes[0].text, "ポート番号は 1 から 65535 までの数で入力してください。");
+        EXPECT_EQ(Ini(), kAllKeys);
+        dlg.DestroyForTesting();
+    }
+}
+
+TEST_F(MailOptionsDlgTest, PortBoundsAreAccepted) {
+    for (const char* port : {"1", "65535"}) {
+        Open();
+        SetField(dlg.m_editPort, port);
+        PressOk();
+        EXPECT_EQ(dlg.EndCode(), IDOK);
+        EXPECT_EQ(ReadSetting(kKeySmtpPort, ""), port);
+        dlg.DestroyForTesting();
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MailOptionsDlgTest, BrowseFillsTheCertificateFieldWithTheChosenFile) {
+    FileDialogRecorder chooser;
+    WriteIni("[KELMAR32]\r\nSMTPCAFILE=/etc/ssl/old.pem\r\n");
+    Open();
+    chooser.answer = "/home/alice/会社 CA.pem";
+    ClickButton(*Control(IDC_BROWSE_CA_FILE));
+    ASSERT_EQ(chooser.requests.size(), 1U);
+    EXPECT_TRUE(chooser.requests[0].open);
+    EXPECT_EQ(chooser.requests[0].initialPath, "/etc/ssl/old.pem");
+    EXPECT_EQ(chooser.requests[0].filters,
+              (std::vector<std::string>{"PEM 証明書 (*.pem *.crt)", "すべてのファイル (*)"}));
+    EXPECT_EQ(dlg.m_editCaFile.GetWindowText(), "/home/alice/会社 CA.pem");
+
+    chooser.answer = std::nullopt;  // Cancel in the chooser
+    ClickButton(*Control(IDC_BROWSE_CA_FILE));
+    EXPECT_EQ(dlg.m_editCaFile.GetWindowText(), "/home/alice/会社 CA.pem");
+    EXPECT_FALSE(dlg.IsEnded());
+    EXPECT_EQ(ReadSetting(kKeySmtpCaFile, ""), "/etc/ssl/old.pem");
+}
+
+}  // namespace
