@@ -185,17 +185,17 @@ TEST_F(SmtpDialogueTest, MessageStaysWithinTheWireRulesForHostileLines) {
 struct FailingStep {
     const char* name;
     Step step;
-    const char* message;
     int bar;
+    const char* message;
 };
 
 constexpr FailingStep kFailingSteps[] = {
-    {"Greeting", kGreeting, "ERROR: SMTP サーバーから正常な応答が返ってきませんでした\r\n", 1},
-    {"Helo", kHelo, "ERROR: 送信に失敗しました(送信者エラー)\r\n", 2},
-    {"MailFrom", kMailFrom, "ERROR: 送信に失敗しました(送信者エラー)\r\n", 3},
-    {"RcptTo", kRcptTo, "ERROR: 送信エラーが発生しました\r\n", 4},
-    {"Data", kData, "ERROR: 送信エラーが発生しました(データ)\r\n", 5},
-    {"EndOfData", kEndOfData, "ERROR: 送信エラーが発生しました(メッセージ)\r\n", 7},
+    {"Greeting", kGreeting, 1, "ERROR: SMTP サーバーから正常な応答が返ってきませんでした\r\n"},
+    {"Helo", kHelo, 2, "ERROR: 送信に失敗しました(送信者エラー)\r\n"},
+    {"MailFrom", kMailFrom, 3, "ERROR: 送信に失敗しました(送信者エラー)\r\n"},
+    {"RcptTo", kRcptTo, 4, "ERROR: 送信エラーが発生しました\r\n"},
+    {"Data", kData, 5, "ERROR: 送信エラーが発生しました(データ)\r\n"},
+    {"EndOfData", kEndOfData, 7, "ERROR: 送信エラーが発生しました(メッセージ)\r\n"},
 };
 
 enum class Failure { kTransient, kPermanent, kClose, kReset, kSilence };

@@ -22,7 +22,7 @@ Bytes Request() {
     return icmp;
 }
 
-Bytes Reply(std::function<void(Bytes&)> change = {}, BYTE ttl = 77, Bytes options = {}) {
+Bytes Reply(const std::function<void(Bytes&)>& change = {}, BYTE ttl = 77, Bytes options = {}) {
     Bytes icmp = EchoReplyTo(Request());
     if (change) change(icmp);
     return IPv4Datagram(kHost, kSelf, ttl, icmp, options);

@@ -242,7 +242,7 @@ TEST_F(HostProbeTest, OddHostTextsGetTheirNotFoundLine) {
 // (TTL 99, 7 ms), which still counts.
 TEST_F(HostProbeTest, ForeignDatagramsAreSkipped) {
     const struct {
-        const char* name;
+        const char* name = nullptr;
         FakeReply foreign;
     } cases[] = {
         {"another identifier", FakeReply().After(1).Ttl(11).Change(fake::Identifier(0x4242))},
@@ -312,6 +312,7 @@ TEST_F(HostProbeTest, FloodOfForeignDatagramsEndsWithTheWait) {
 
 TEST_F(HostProbeTest, FloodDoesNotHideTheAnswer) {
     std::vector<FakeReply> flood;
+    flood.reserve(1501);
     for (int ms = 0; ms < 1500; ++ms)
         flood.push_back(FakeReply().After(ms).Change(fake::Identifier(0)));
     flood.push_back(FakeReply().After(1500).Ttl(128));

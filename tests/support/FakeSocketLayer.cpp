@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kHeader = 20;
 // The address a loopback request comes from.
 const std::uint32_t kLoopback = Ipv4("127.0.0.1");
 

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,16 +47,23 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::vector<std::string> TestMonitorDlg::Results() const {
+namespace {
+
+std::vector<std::string> ListLines(const CListBox& list) {
     std::vector<std::string> lines;
-    for (int i = 0; i < m_listResults.GetCount(); ++i) lines.push_back(m_listResults.GetText(i));
+    lines.reserve(static_cast<std::size_t>(std::max(list.GetCount(), 0)));
+    for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.GetText(i));
     return lines;
 }
 
+}  // namespace
+
+std::vector<std::string> TestMonitorDlg::Results() const {
+    return ListLines(m_listResults);
+}
+
 std::vector<std::string> TestMonitorDlg::Hosts() const {
-    std::vector<std::string> lines;
-    for (int i = 0; i < m_listHosts.GetCount(); ++i) lines.push_back(m_listHosts.GetText(i));
-    return lines;
+    return ListLines(m_listHosts);
 }
 
 void ClickButton(CWnd& button) {

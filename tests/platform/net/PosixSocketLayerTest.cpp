@@ -40,7 +40,7 @@ protected:
             if (m_layer.WaitReadable(m_socket, 2000) != 1) return 0;
             const int n = m_layer.RecvFrom(m_socket, buffer, from);
             if (n < 0 || buffer.size() < 28) return n;
-            const std::size_t ihl = (buffer[0] & 0x0F) * 4u;
+            const std::size_t ihl = static_cast<std::size_t>(buffer[0] & 0x0F) * 4U;
             const bool ours = static_cast<std::size_t>(n) >= ihl + 8 && buffer[ihl] == 0 &&
                               ReadLeWord(buffer.subspan(ihl + 6).first<2>()) == kSequence;
             if (ours) return n;

@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsStorableIniKey, RefusesNamesThatWouldNotReadBack) {
     for (const char* key : {"TO", "KELMAR-1", "a b"}) EXPECT_TRUE(IsStorableIniKey(key)) << key;
-    for (std::string key : {""s, " TO"s, "TO "s, "A=B"s, "[A"s, "A\nB"s, "A\rB"s, "A\0B"s}) {
+    for (const std::string& key : {""s, " TO"s, "TO "s, "A=B"s, "[A"s, "A\nB"s, "A\rB"s, "A\0B"s}) {
         EXPECT_FALSE(IsStorableIniKey(key)) << key;
     }
 }
@@ -230,7 +230,7 @@ TEST(IsStorableIniSection, RefusesNamesThatWouldNotReadBack) {
     for (const char* section : {"KELMAR32", "a=b", "[x"}) {
         EXPECT_TRUE(IsStorableIniSection(section)) << section;
     }
-    for (std::string section : {""s, " K"s, "K\t"s, "a]b"s, "K\n"s, "K\0"s}) {
+    for (const std::string& section : {""s, " K"s, "K\t"s, "a]b"s, "K\n"s, "K\0"s}) {
         EXPECT_FALSE(IsStorableIniSection(section)) << section;
     }
 }

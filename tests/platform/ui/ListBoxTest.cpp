@@ -3,6 +3,9 @@
 // appended and goes with the content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/ui/ListBox.h"
 #include "tests/platform/ui/WindowTestDialog.h"
 #include "tests/uisupport/UiTestSupport.h"
@@ -20,6 +23,7 @@ protected:
     void TearDown() override { dlg.DestroyForTesting(); }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
+        lines.reserve(static_cast<std::size_t>(std::max(list.GetCount(), 0)));
         for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.GetText(i));
         return lines;
     }

@@ -163,7 +163,7 @@ public:
         for (int fd : fds)
             if (fd >= 0) close(fd);
     }
-    int fds[2];
+    int fds[2] = {-1, -1};
 };
 
 class PaintCounter : public QWidget {
