@@ -24,6 +24,7 @@ LAYERS = {
     "platform/text": (("platform/base",), PLATFORM),
     "platform/net": (("platform/base",), PLATFORM),
     "platform/tcp": (("platform/base",), PLATFORM),
+    "platform/secret": (("platform/base",), PLATFORM),
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
@@ -34,7 +35,7 @@ LAYERS = {
     "res": (("platform/base",), SYSTEM),
     "address": (("ping", "res", "platform/ui", "platform/base"), SYSTEM),
     "monitor": (("settings", "ping", "mail", "schedule", "address", "res",
-                 "platform/ui", "platform/text", "platform/base"), SYSTEM),
+                 "platform/ui", "platform/secret", "platform/text", "platform/base"), SYSTEM),
     "app": (("monitor", "res", "platform/ui", "platform/base"), SYSTEM),
     "tests": (None, ANY_KIND),
     "bench": (None, ANY_KIND),
@@ -44,7 +45,7 @@ LAYERS = {
 # What a platform header includes, every file that includes it sees: outside
 # the Qt widgets a platform header includes only the C++ standard library.
 # The one exception left to remove: (file, header).
-HEADER_LEAKS_PENDING = {("platform/tcp/Socket.h", "sys/socket.h")}
+HEADER_LEAKS_PENDING: set = set()
 
 STD_HEADERS = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat

@@ -11,13 +11,17 @@ jobs=${1:-$(nproc)}
 lint_dir=build/lint
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-mapfile -t units < <(git ls-files '*.cpp')
+# The fuzz targets build only in their own clang build (scripts/fuzz.sh).
+mapfile -t units < <(git ls-files '*.cpp' ':!fuzz/')
+mapfile -t fuzz_units < <(git ls-files 'fuzz/*.cpp')
 
 echo "lint: clang-format over ${#sources[@]} files"
 format_ok=1
 clang-format --dry-run --Werror "${sources[@]}" || format_ok=0
 
 cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON >/dev/null
+cmake -S . -B "$lint_dir-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 
 # A source the build does not compile would be linted with guessed flags.
 tidy_ok=1
@@ -31,6 +35,9 @@ done
 echo "lint: clang-tidy over ${#units[@]} files, $jobs at a time"
 printf '%s\n' "${units[@]}" |
     xargs -P "$jobs" -n 4 clang-tidy -p "$lint_dir" --quiet --warnings-as-errors='*' 2>/dev/null ||
+    tidy_ok=0
+printf '%s\n' "${fuzz_units[@]}" |
+    xargs -P "$jobs" -n 4 clang-tidy -p "$lint_dir-fuzz" --quiet --warnings-as-errors='*' 2>/dev/null ||
     tidy_ok=0
 
 if ((!format_ok)); then echo "lint: clang-format wants changes (clang-format -i the files above)" >&2; fi

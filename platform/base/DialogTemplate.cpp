@@ -14,11 +14,17 @@ Registry& TheRegistry() {
 }
 }  // namespace
 
-void RegisterDialogTemplate(const DialogTemplate& tmpl) { TheRegistry().dialogs[tmpl.id] = &tmpl; }
+void RegisterDialogTemplate(const DialogTemplate& tmpl) {
+    TheRegistry().dialogs[tmpl.id] = &tmpl;
+}
 
-void RegisterIconResource(const IconResource& icon) { TheRegistry().icons[icon.id] = &icon; }
+void RegisterIconResource(const IconResource& icon) {
+    TheRegistry().icons[icon.id] = &icon;
+}
 
-void RegisterStringResource(UINT id, const char* text) { TheRegistry().strings[id] = text; }
+void RegisterStringResource(UINT id, const char* text) {
+    TheRegistry().strings[id] = text;
+}
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
     const auto it = TheRegistry().dialogs.find(id);

@@ -53,30 +53,30 @@ inline constexpr DWORD HDS_BUTTONS = 0x0002;
 enum class ControlClass { Button, Edit, Static, ListBox, ProgressBar, IPAddress, ComboBox };
 
 struct DialogItemTemplate {
-    int id;  // -1: no identifier
-    ControlClass cls;
-    const char* text;  // UTF-8
-    short x, y, cx, cy;  // dialog units
-    DWORD style;         // beyond WS_CHILD | WS_VISIBLE
+    int id = -1;  // -1: no identifier
+    ControlClass cls = ControlClass::Static;
+    const char* text = "";               // UTF-8
+    short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    DWORD style = 0;                     // beyond WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
 };
 
 struct DialogTemplate {
-    UINT id;
-    const char* caption;  // UTF-8
-    short cx, cy;         // dialog units
-    const char* fontFace;
-    int pointSize;
-    DWORD style;
-    DWORD exStyle;
+    UINT id = 0;
+    const char* caption = "";  // UTF-8
+    short cx = 0, cy = 0;      // dialog units
+    const char* fontFace = "";
+    int pointSize = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
     std::span<const DialogItemTemplate> items;  // template order = tab order
 };
 
 // An icon resource: images of one icon, as XPM text (16 colours).
 struct IconResource {
-    UINT id;
-    const char* const* xpm32;
-    const char* const* xpm16;
+    UINT id = 0;
+    const char* const* xpm32 = nullptr;
+    const char* const* xpm16 = nullptr;
 };
 
 void RegisterDialogTemplate(const DialogTemplate& tmpl);

@@ -17,9 +17,13 @@ MessageBoxPresenter& Hook() {
 }
 }  // namespace
 
-void SetMessageBoxPresenter(MessageBoxPresenter presenter) { Presenter() = std::move(presenter); }
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+    Presenter() = std::move(presenter);
+}
 
-void SetMessageBoxHookForTesting(MessageBoxPresenter hook) { Hook() = std::move(hook); }
+void SetMessageBoxHookForTesting(MessageBoxPresenter hook) {
+    Hook() = std::move(hook);
+}
 
 int PresentMessageBox(const MessageBoxRequest& request) {
     if (Hook()) return Hook()(request);

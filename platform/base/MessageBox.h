@@ -9,9 +9,9 @@
 #include "platform/base/WinTypes.h"
 
 struct MessageBoxRequest {
-    std::string text;     // UTF-8, shown as it stands (line feeds split lines)
-    std::string caption;  // UTF-8
-    UINT type = MB_OK;    // buttons, icon and default button bits
+    std::string text;       // UTF-8, shown as it stands (line feeds split lines)
+    std::string caption;    // UTF-8
+    UINT type = MB_OK;      // buttons, icon and default button bits
     void* owner = nullptr;  // the window layer's owner window, or none
 };
 

@@ -9,7 +9,9 @@ namespace {
 bool g_forceFailure = false;
 }
 
-void SetSocketInitFailureForTesting(bool fail) { g_forceFailure = fail; }
+void SetSocketInitFailureForTesting(bool fail) {
+    g_forceFailure = fail;
+}
 
 BOOL AfxSocketInit() {
     if (g_forceFailure) return FALSE;

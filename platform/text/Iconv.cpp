@@ -1,5 +1,7 @@
 #include "platform/text/Iconv.h"
 
+#include <iconv.h>
+
 #include <cerrno>
 
 #include "platform/text/Utf8.h"

@@ -3,8 +3,6 @@
 // Not shared between threads (iconv keeps state); each thread keeps its own.
 #pragma once
 
-#include <iconv.h>
-
 #include <string>
 #include <string_view>
 
@@ -25,7 +23,7 @@ private:
     // Input bytes to skip after an unconvertible sequence at src.
     std::size_t SkipLength(const char* src, std::size_t left) const;
 
-    iconv_t m_cd;
+    void* m_cd;  // the iconv_t, kept opaque so that includers see no C header
     std::string m_replacement;
     bool m_fromUtf8;
 };

@@ -84,13 +84,13 @@ inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
 inline constexpr UINT ODA_FOCUS = 0x0004;
 
 typedef struct tagDRAWITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;  // (UINT)-1: no item
-    UINT itemAction;
-    UINT itemState;
-    CWnd* hwndItem;
-    HDC hDC;
-    RECT rcItem;
-    std::uintptr_t itemData;
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;  // (UINT)-1: no item
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    CWnd* hwndItem = nullptr;
+    HDC hDC = nullptr;
+    RECT rcItem{};
+    std::uintptr_t itemData = 0;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;

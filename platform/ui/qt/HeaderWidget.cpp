@@ -9,7 +9,9 @@ namespace {
 constexpr int kGrip = 4;  // pixels either side of a divider that grab it
 }
 
-HeaderWidget::HeaderWidget(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+HeaderWidget::HeaderWidget(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+}
 
 int HeaderWidget::InsertItem(int index, const Item& item) {
     if (index < 0) return -1;
@@ -85,4 +87,6 @@ void HeaderWidget::mouseMoveEvent(QMouseEvent* event) {
     setCursor(DividerAt(x) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
-void HeaderWidget::mouseReleaseEvent(QMouseEvent*) { m_dragItem = -1; }
+void HeaderWidget::mouseReleaseEvent(QMouseEvent*) {
+    m_dragItem = -1;
+}

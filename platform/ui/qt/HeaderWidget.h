@@ -11,12 +11,12 @@ class HeaderWidget : public QWidget {
 public:
     struct Item {
         QString text;
-        int width;
-        bool ownerDraw;
+        int width = 0;
+        bool ownerDraw = false;
     };
     struct DrawRequest {
-        QPainter* painter;
-        int item;
+        QPainter* painter = nullptr;
+        int item = -1;
         QRect rect;
     };
 

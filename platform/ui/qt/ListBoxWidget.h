@@ -12,11 +12,11 @@ class QPainter;
 class ListBoxWidget : public QAbstractScrollArea {
 public:
     struct DrawRequest {
-        QPainter* painter;
-        int item;  // -1: no item (an empty list that has the focus)
+        QPainter* painter = nullptr;
+        int item = -1;  // -1: no item (an empty list that has the focus)
         QRect rect;
-        bool selected;
-        bool focused;
+        bool selected = false;
+        bool focused = false;
     };
 
     ListBoxWidget(bool sorted, bool ownerDraw, QWidget* parent);

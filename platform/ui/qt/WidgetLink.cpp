@@ -20,14 +20,18 @@ void LinkWindow(QWidget* widget, CWnd* wnd) {
     widget->setProperty(kWindow, QVariant::fromValue(static_cast<void*>(wnd)));
 }
 
-CWnd* LinkedWindow(const QWidget* widget) { return PointerProperty(widget, kWindow); }
+CWnd* LinkedWindow(const QWidget* widget) {
+    return PointerProperty(widget, kWindow);
+}
 
 void LinkControl(QWidget* control, CWnd* dialog, int id) {
     control->setProperty(kDialog, QVariant::fromValue(static_cast<void*>(dialog)));
     control->setProperty(kId, id);
 }
 
-CWnd* ControlDialog(const QWidget* control) { return PointerProperty(control, kDialog); }
+CWnd* ControlDialog(const QWidget* control) {
+    return PointerProperty(control, kDialog);
+}
 
 int ControlId(const QWidget* control) {
     const QVariant v = control ? control->property(kId) : QVariant();
