@@ -5,7 +5,8 @@
 #include "platform/text/Utf8.h"
 
 namespace {
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+// iconv_open's failure value, which the interface defines as a cast of -1.
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 constexpr std::size_t kChunk = 4096;
 }  // namespace
 

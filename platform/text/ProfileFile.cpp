@@ -73,6 +73,19 @@ void SyncDirectoryOf(const std::string& path) {
     close(fd);
 }
 
+// The rewrite where no file can be made beside the old one (a directory that
+// can't be written holding a file that can): the same file is overwritten
+// from its start and cut to the new length. Only an existing regular file;
+// O_NONBLOCK so that a FIFO is refused, never waited on.
+bool RewriteInPlace(const std::string& path, std::string_view bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool done = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, bytes) &&
+                      ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+    return close(fd) == 0 && done;
+}
+
 }  // namespace
 
 ProfileFileContents ReadProfileFile(const std::string& path) {
@@ -107,7 +120,7 @@ ProfileFileContents ReadProfileFile(const std::string& path) {
 bool ReplaceProfileFile(const std::string& path, std::string_view bytes) {
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) return false;
+    if (fd < 0) return RewriteInPlace(path, bytes);
     const bool written = KeepMode(fd, path) && WriteAll(fd, bytes) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {

@@ -3,11 +3,14 @@
 // should be (missing, unwritable, not regular, over-long, binary).
 #include "platform/text/Profile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -149,6 +152,44 @@ TEST_F(ProfileTest, ReplacementKeepsModeAndLeavesNoTemporaryFile) {
     ASSERT_EQ(stat(path_.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);  // a new file was renamed into place
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KELMAR32.INI"});
+}
+
+// Runs body as nobody when this is root (root ignores directory permissions),
+// else as it is; true when body returned true.
+bool RunWithoutRootPowers(const std::function<bool()>& body) {
+    if (geteuid() != 0) return body();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                             setresuid(65534, 65534, 65534) == 0;
+        _exit(dropped && body() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A writable file in a directory that can't be written: no file can be made
+// beside it, so it is rewritten in place, every other line kept, and cut to
+// a shorter new length.
+TEST_F(ProfileTest, WritableFileInAnUnwritableDirectoryIsRewrittenInPlace) {
+    WriteFileBytes(path_, "; note\r\n[K]\r\nA=1\r\nB=2\r\n[Other]\r\nC=3\r\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+
+    const bool written = RunWithoutRootPowers([this] {
+        return Write("A", std::string(300, 'a')) && Write("B", "22") && Write("A", "x");
+    });
+
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0700), 0);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadFileBytes(path_), "; note\r\n[K]\r\nA=x\r\nB=22\r\n[Other]\r\nC=3\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);  // the same file, not a new one
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KELMAR32.INI"});
 }
 
