@@ -67,8 +67,9 @@ OpeningResult UpgradeWithStartTls(CSmtpSocket& socket, const std::string& server
     OpeningResult result = Expect(socket, socket.SendStartTls(), "220", kStartTlsRefused, reply);
     if (result.end != End::Ready) return result;
     // Anything after the 220 came in clear and must not be read as if secured.
-    if (socket.HasPendingReplyBytes())
+    if (socket.HasPendingReplyBytes()) {
         return {End::Abandoned, kHandshakeFailure + std::string(kInjectedBytes)};
+    }
     return socket.StartTls(server, options.caFile) ? Ready() : HandshakeFailed(socket);
 }
 

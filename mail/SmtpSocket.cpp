@@ -41,7 +41,7 @@ constexpr SocketErrorName kSocketErrorTexts[] = {
 };
 constexpr const char* kGenericSocketErrorText = "ERROR: ソケットエラーが発生しました";
 
-constexpr std::size_t kFullReplyMax = 64 * 1024;
+constexpr std::size_t kFullReplyMax = std::size_t{64} * 1024;
 
 // Overwrites a secret before its memory is freed.
 void Wipe(std::string& text) {

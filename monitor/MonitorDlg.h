@@ -42,7 +42,8 @@ public:
     void PingHost(const std::string& host);
     // Probes every host of the list in order into an emptied results list.
     void PingAll();
-    // Mails the results list; 1 when the server accepted the message.
+    // Mails the results list with the advanced mail settings; 1 when the
+    // server accepted the message.
     int SendLogMail(const std::string& server, const std::string& sender,
                     const std::string& recipient, const std::string& subject, int quiet,
                     CProgressCtrl* progress);

@@ -4,6 +4,7 @@
 #include "monitor/MonitorDlg.h"
 #include "ping/HostProbe.h"
 #include "platform/text/Cp932.h"
+#include "settings/SmtpSettings.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int CMonitorDlg::SendLogMail(const std::string& server, const std::string& sende
                              const std::string& recipient, const std::string& subject, int quiet,
                              CProgressCtrl* progress) {
     CProgressCtrl& bar = progress ? *progress : m_progress;
-    return ::SendLogMail(server, sender, recipient, subject, quiet, bar,
-                         [this] { return ResultLines(); });
+    return ::SendLogMail(
+        server, sender, recipient, subject, quiet, bar, [this] { return ResultLines(); },
+        ReadSmtpOptions(server));
 }

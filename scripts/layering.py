@@ -28,7 +28,9 @@ LAYERS = {
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
-    "settings": (("platform/text", "platform/base"), SYSTEM),
+    # The mail options' keys live with the other settings; their password in
+    # the store.
+    "settings": (("mail", "platform/secret", "platform/text", "platform/base"), SYSTEM),
     "ping": (("platform/net", "platform/text", "platform/base"), SYSTEM),
     "mail": (("platform/tcp", "platform/text", "platform/base"), SYSTEM),
     "schedule": (("platform/base",), SYSTEM),

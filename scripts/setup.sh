@@ -12,6 +12,10 @@ packages=(
     libbenchmark-dev                       # Google Benchmark
     iproute2 nftables                      # the test hosts' network namespace
     python3 python3-aiosmtpd               # a real SMTP server for the tests
+    libssl-dev openssl                     # TLS for the mail; the tests' certificates
+    libsecret-1-dev                        # the mail password in the Secret Service
+    gnome-keyring libsecret-tools          # a Secret Service and secret-tool for the tests
+    dbus-daemon dbus-bin                   # a private session bus for them
     iputils-ping fping                     # compared against in the benchmarks
     xvfb xauth                             # a display when none is there
     clang-14 libclang-rt-14-dev            # libFuzzer and the sanitizers (scripts/fuzz.sh)

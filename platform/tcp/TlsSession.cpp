@@ -12,8 +12,9 @@
 
 namespace {
 
+// The BIO's data is the session's socket member, which outlives the BIO.
 SOCKET SocketOf(BIO* bio) {
-    return static_cast<SOCKET>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+    return *static_cast<const SOCKET*>(BIO_get_data(bio));
 }
 
 // The socket BIO of OpenSSL writes with write(), which raises SIGPIPE on a
@@ -110,7 +111,7 @@ bool TlsSession::Prepare(const std::string& serverName, const std::string& caFil
     ssl_ = SSL_new(ctx_);
     BIO* bio = ssl_ != nullptr ? BIO_new(StreamBioMethod()) : nullptr;
     if (bio == nullptr) return Fail(TlsFailure::Handshake, OpenSslErrorText());
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket_)));
+    BIO_set_data(bio, &socket_);
     SSL_set_bio(ssl_, bio, bio);
     const bool named =
         IsDottedAddress(serverName)

@@ -147,6 +147,41 @@ TEST_F(SocketTest, WaitsLetTheWindowLayerRepaint) {
     EXPECT_TRUE(insideWait);
 }
 
+// The TLS handshake waits like any other wait: bounded, and painting.
+TEST_F(SocketTest, HandshakeWithASilentPeerEndsAtTheWaitLimitWith10060) {
+    static int calls;
+    calls = 0;
+    SetBlockingWaitHook([] { ++calls; });
+    ConnectPair();
+    EXPECT_FALSE(sock_.StartTls("127.0.0.1", ""));
+    EXPECT_EQ(sock_.LastTlsFailure(), TlsFailure::None);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    EXPECT_FALSE(sock_.IsTlsActive());
+    EXPECT_GT(calls, 0);
+}
+
+TEST_F(SocketTest, HandshakeWithAPeerSpeakingPlainTextFailsWithOpenSslsWords) {
+    ConnectPair();
+    const std::string greeting = "220 mx.example.jp ESMTP\r\n";
+    ASSERT_EQ(write(peer_, greeting.data(), greeting.size()),
+              static_cast<ssize_t>(greeting.size()));
+    EXPECT_FALSE(sock_.StartTls("127.0.0.1", ""));
+    EXPECT_EQ(sock_.LastTlsFailure(), TlsFailure::Handshake);
+    EXPECT_FALSE(sock_.TlsFailureDetail().empty());
+}
+
+TEST_F(SocketTest, AnUnreadableCaFileIsACertificateFailure) {
+    ConnectPair();
+    EXPECT_FALSE(sock_.StartTls("127.0.0.1", "/nonexistent/kelmar-ca.pem"));
+    EXPECT_EQ(sock_.LastTlsFailure(), TlsFailure::Certificate);
+    EXPECT_NE(sock_.TlsFailureDetail().find("/nonexistent/kelmar-ca.pem"), std::string::npos);
+}
+
+TEST_F(SocketTest, StartTlsNeedsAnOpenSocket) {
+    EXPECT_FALSE(sock_.StartTls("127.0.0.1", ""));
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
 TEST_F(SocketTest, SendDeliversEveryByteOfALargeBuffer) {
     ConnectPair();
     std::string data(std::size_t{16} << 20, '\0');
