@@ -9,7 +9,7 @@
 #include <string>
 
 #include "settings/SettingsFile.h"
-#include "tests/platform/ProfileTestSupport.h"
+#include "tests/platform/text/ProfileTestSupport.h"
 
 namespace {
 
