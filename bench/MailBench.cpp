@@ -77,6 +77,7 @@ void BM_DeliverResultsList(benchmark::State& state) {
     if (port == nullptr) return state.SkipWithError("needs KELMAR_BENCH_SMTP_PORT (bench/run.sh)");
     SetSmtpPortForTesting(static_cast<UINT>(std::atoi(port)));
     std::vector<std::string> lines;
+    lines.reserve(1000);
     for (int i = 0; i < 1000; ++i) {
         lines.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) +
                         "\t32\t1ms\t64\t");
