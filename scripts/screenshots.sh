@@ -2,7 +2,7 @@
 # screenshots.sh [BUILD_DIR]: makes the guide's pictures in docs/ from real
 # runs of kelmar under Xvfb among the test hosts (tests/net/README.md): the
 # results list after a ping run, a sweep's found list, the error box of a
-# silent host and the mail settings dialog, at scale 1, and the results list
+# silent host and the mail settings dialog with its menu, at scale 1, and the results list
 # at QT_SCALE_FACTOR 1.5 and 2. Fails when a window does not appear. Needs
 # root for the test hosts' namespace; builds BUILD_DIR (default build/test)
 # when its programs are missing.
@@ -113,6 +113,22 @@ x windowfocus --sync "$monitor"
 x key --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab End  # ＩＰ 追加 to the host list
 box=$(window_named 'ＰＩＮＧエラー')
 shot "$box" error-box.png
+x key Escape
+stop_kelmar
+
+# The mail settings dialog, from the SMTP server field's context menu: the
+# field is the eighth stop from the ping button, which has the focus at start;
+# the menu item's key is D.
+start_kelmar 1
+x key --delay 60 Tab Tab Tab Tab Tab Tab Tab shift+F10
+sleep 1
+# The menu is a window of its own: the screen, trimmed to what is drawn.
+DISPLAY=$display import -window root "$work/menu.png"
+convert "$work/menu.png" -trim +repage "$out/mail-options-menu.png"
+echo "screenshots: docs/mail-options-menu.png"
+x key d
+options=$(window_named 'メール送信の詳細設定')
+shot "$options" mail-options.png
 x key Escape
 stop_kelmar
 

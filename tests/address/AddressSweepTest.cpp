@@ -114,7 +114,7 @@ TEST_F(AddressSweepTest, FourthOctetRestartsForEachThird) {
     ASSERT_EQ(probed.size(), 255u * 55u);
     EXPECT_EQ(probed[54], "10.1.0.254");
     EXPECT_EQ(probed[55], "10.1.1.200");
-    EXPECT_EQ(probed[55U * 254U], "10.1.254.200");
+    EXPECT_EQ(probed[std::size_t{55} * 254], "10.1.254.200");
 }
 
 // One echo request per address and at most a second for its answer.

@@ -12,6 +12,7 @@
 #include "mail/SendLogMail.h"
 #include "platform/base/Clock.h"
 #include "tests/mail/AiosmtpdSink.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace {
 
@@ -39,12 +40,11 @@ TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
     };
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
-    SetLocalTimeForTesting(FixedLocalTime);
-    SetSmtpPortForTesting(port);
-    const int result = SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp",
-                                   "テスト送信", 0, bar, [&lines] { return lines; });
-    SetSmtpPortForTesting(0);
-    SetLocalTimeForTesting(nullptr);
+    const ScopedSeam<std::function<std::tm()>> localTime{SetLocalTimeForTesting, FixedLocalTime};
+    const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, port};
+    const int result =
+        SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "テスト送信", 0, bar,
+                    [&lines] { return std::vector<std::string>(lines); });
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bar.GetPos(), 0);

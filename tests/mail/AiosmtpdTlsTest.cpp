@@ -16,6 +16,7 @@
 #include "platform/base/Clock.h"
 #include "platform/tcp/Socket.h"
 #include "tests/mail/AiosmtpdSink.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace {
 
@@ -97,13 +98,11 @@ protected:
     void SetUp() override {
         if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
         if (!certsMade_) GTEST_SKIP() << "the openssl command could not make the test certificates";
-        CSocket::SetWaitLimitForTesting(kWaitLimitMs);
-        SetLocalTimeForTesting(FixedLocalTime);
+        waitLimit_.Set(kWaitLimitMs);
+        localTime_.Set(FixedLocalTime);
     }
-    void TearDown() override {
-        CSocket::SetWaitLimitForTesting(0);
-        SetLocalTimeForTesting(nullptr);
-    }
+    ScopedSeam<int> waitLimit_{CSocket::SetWaitLimitForTesting, 0};
+    ScopedSeam<std::function<std::tm()>> localTime_{SetLocalTimeForTesting, nullptr};
 
     static std::string Cert(const std::string& name) { return (certs_->path() / name).string(); }
 
@@ -142,7 +141,7 @@ TEST_P(AiosmtpdTlsTest, DeliversOrEndsAsAsked) {
     const std::vector<std::string> lines = {"127.0.0.1\t32\t0\t128\t"};
     const int result = SendLogMail(
         "127.0.0.1", "monitor@example.jp", "admin@example.jp", "テスト送信", 0, bar,
-        [&lines] { return lines; }, options);
+        [&lines] { return std::vector<std::string>(lines); }, options);
 
     EXPECT_EQ(result, c.delivered ? 1 : 0);
     // A session that got past the handshake ends with the client's QUIT or
@@ -189,7 +188,7 @@ TEST(AiosmtpdTlsHandshakeTest, PlainServerFailsTheHandshake) {
         GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
     }
     ASSERT_NE(port, 0U);
-    CSocket::SetWaitLimitForTesting(kWaitLimitMs);
+    const ScopedSeam<int> waitLimit{CSocket::SetWaitLimitForTesting, kWaitLimitMs};
     SmtpOptions options;
     options.port = port;
     options.security = SmtpSecurity::Tls;
@@ -197,7 +196,6 @@ TEST(AiosmtpdTlsHandshakeTest, PlainServerFailsTheHandshake) {
     MessageBoxRecorder boxes;
     const int result = SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "s", 0,
                                    bar, nullptr, options);
-    CSocket::SetWaitLimitForTesting(0);
     EXPECT_EQ(result, 0);
     ASSERT_EQ(boxes.boxes.size(), 1U);
     const std::string box = boxes.Texts().front();

@@ -11,6 +11,7 @@
 #include "ScriptedSmtpServer.h"
 #include "mail/SendLogMail.h"
 #include "platform/tcp/Socket.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace {
 
@@ -75,17 +76,14 @@ std::vector<RefusalCase> RefusalCases() {
 
 class SmtpRefusalTest : public ::testing::TestWithParam<RefusalCase> {
 protected:
-    void SetUp() override { CSocket::SetWaitLimitForTesting(kWaitLimitMs); }
-    void TearDown() override {
-        CSocket::SetWaitLimitForTesting(0);
-        SetSmtpPortForTesting(0);
-    }
+    ScopedSeam<int> waitLimit_{CSocket::SetWaitLimitForTesting, kWaitLimitMs};
+    ScopedSeam<UINT> smtpPort_{SetSmtpPortForTesting, 0};
 };
 
 TEST_P(SmtpRefusalTest, EndsWithTheBoxAndNothingButQuit) {
     const RefusalCase& c = GetParam();
     ScriptedSmtpServer server(c.script);
-    SetSmtpPortForTesting(server.port());
+    smtpPort_.Set(server.port());
     SmtpOptions options;
     options.security = c.security;
     options.user = "alice";
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Openings, SmtpRefusalTest, ::testing::ValuesIn(RefusalC
 TEST(SmtpPasswordInClearTest, SendsNothingAndSaysWhy) {
     for (const int quiet : {0, 1}) {
         const LoopbackPort listener(1);
-        SetSmtpPortForTesting(listener.port());
+        const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, listener.port()};
         SmtpOptions options;
         options.user = "alice";
         options.password = "pw-never-shown";
@@ -133,7 +131,6 @@ TEST(SmtpPasswordInClearTest, SendsNothingAndSaysWhy) {
                       "ERROR: パスワードは暗号化された接続でのみ送信します。"
                       "メール送信の詳細設定で STARTTLS か SSL/TLS を選んでください\r\n");
         }
-        SetSmtpPortForTesting(0);
     }
 }
 
@@ -141,14 +138,13 @@ TEST(SmtpPasswordInClearTest, SendsNothingAndSaysWhy) {
 TEST(SmtpPlainOptionsTest, DefaultOptionsSpeakHelo) {
     ScriptedSmtpServer server(
         {Say(kGreeting), AwaitLine(), Say("250 ok\r\n"), AwaitLine(), Say("550 no\r\n")});
-    SetSmtpPortForTesting(server.port());
+    const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, server.port()};
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
     EXPECT_EQ(SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "s", 1, bar,
                           nullptr, SmtpOptions{}),
               0);
     EXPECT_EQ(server.Received(), "HELO example.jp\r\nMAIL FROM:<monitor@example.jp>\r\nQUIT\r\n");
-    SetSmtpPortForTesting(0);
 }
 
 }  // namespace

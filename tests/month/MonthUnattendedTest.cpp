@@ -47,8 +47,7 @@ using MonthUnattendedTest = ScheduleWindowTest;
 
 TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
     const DWORD start = net.Now();
-    SetLocalTimeForTesting(
-        [&] { return ScheduleClockTime(static_cast<int>((net.Now() - start) / 1000)); });
+    localTime.Set([&] { return ScheduleClockTime(static_cast<int>((net.Now() - start) / 1000)); });
     for (int i = 0; i < kHosts; ++i) net.Answers(HostAddress(i));
     Start(MonthSettings());
     // Unseen, the window paints nothing: a month of repaints would take hours
@@ -66,7 +65,7 @@ TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
         if (fails) {
             net.Silent(silent);
             ScriptedSmtpServer server(AcceptingScript());
-            SetSmtpPortForTesting(server.port());
+            smtpPort.Set(server.port());
             Tick();
             const std::string received = server.Received();
             ++failingRuns;
@@ -74,7 +73,7 @@ TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
                 received.find("QUIT\r\n") != std::string::npos) {
                 ++mailsDelivered;
             }
-            SetSmtpPortForTesting(closedPort);
+            smtpPort.Set(closedPort);
             net.Answers(silent);
         } else {
             Tick();
