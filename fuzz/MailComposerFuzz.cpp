@@ -6,7 +6,6 @@
 // the body and every command but the addresses are 7-bit; only the end of
 // the data is a lone ".".
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,12 +16,13 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/SocketPair.h"
 #include "mail/MailFormat.h"
 #include "mail/SmtpSocket.h"
 
 namespace {
 
-constexpr std::size_t kMaxInput = 8 * 1024;  // the message then fits the socket buffer
+constexpr std::size_t kMaxInput = std::size_t{8} * 1024;  // the message then fits the socket buffer
 constexpr std::size_t kMaxLine = 998;
 constexpr std::size_t kMaxResultLines = 64;
 constexpr const char* kTitle = "===== ＫＥＬＭＡＲメールログ =====\r\n\r\n";
@@ -52,7 +52,7 @@ std::tm FixedTime() {
     local.tm_hour = 9;
     local.tm_min = 7;
     local.tm_sec = 2;
-    local.tm_gmtoff = 9 * 3600;
+    local.tm_gmtoff = 9L * 3600;
     return local;
 }
 
@@ -147,12 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxInput) return 0;
     const Report report = ReportFrom(data, size);
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
-    const int bufferBytes = 4 * 1024 * 1024;
-    setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    MakeSocketPair(ends, 4 * 1024 * 1024);
     {
         CSmtpSocket socket;
-        socket.m_hSocket = ends[0];
+        socket.AttachForTesting(ends[0]);
         Compose(socket, report);
     }
     const std::string wire = ReadAll(ends[1]);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t kReadAll = 1 << 20;  // a buffer no value fills
 constexpr std::size_t kMaxSections = 16;
-constexpr std::size_t kMaxFile = 256 * 1024;
+constexpr std::size_t kMaxFile = std::size_t{256} * 1024;
 
 std::string g_dir;
 std::string g_path;

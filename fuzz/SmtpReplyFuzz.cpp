@@ -1,7 +1,6 @@
 // Any byte stream from the server, read reply by reply as the dialogue reads
 // it: each reply is the next bytes of the stream up to a NUL, at most 254 of
 // them, and the code test agrees with the reply's first three characters.
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,12 +9,13 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/SocketPair.h"
 #include "mail/SmtpSocket.h"
 
 namespace {
 
 // A stream of this size fits a socket pair's buffer whole.
-constexpr std::size_t kMaxStream = 64 * 1024;
+constexpr std::size_t kMaxStream = std::size_t{64} * 1024;
 constexpr std::size_t kMaxReply = 254;
 constexpr std::string_view kCodes[] = {"220", "250", "354", "", "25", "2500"};
 
@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxStream) return 0;
     const std::string_view stream(reinterpret_cast<const char*>(data), size);
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
+    MakeSocketPair(ends);
     FUZZ_CHECK(WriteAll(ends[1], stream));
     close(ends[1]);
 
     CSmtpSocket socket;
-    socket.m_hSocket = ends[0];
+    socket.AttachForTesting(ends[0]);
     std::size_t offset = 0;
     // Every receive takes at least one byte until the end: size + 1 rounds.
     for (std::size_t round = 0; round <= size; ++round) {

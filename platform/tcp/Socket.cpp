@@ -44,6 +44,13 @@ BOOL CSocket::Create(UINT nSocketPort, int nSocketType, const char* lpszSocketAd
     return IsOpen() ? TRUE : FALSE;
 }
 
+BOOL CSocket::AttachForTesting(SOCKET hSocket) {
+    if (IsOpen()) return FALSE;
+    m_hSocket = hSocket;
+    m_lifeEnd = Deadline::In(g_lifeLimitMs);
+    return TRUE;
+}
+
 BOOL CSocket::Connect(const std::string& hostAddress, UINT nHostPort) {
     if (!IsOpen()) {
         WSASetLastError(WSAENOTSOCK);

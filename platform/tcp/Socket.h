@@ -72,6 +72,10 @@ public:
     static void SetWaitLimitForTesting(int milliseconds);
     static void SetLifeLimitForTesting(int milliseconds);
 
+    // Takes over a connected stream socket made elsewhere (a fuzz target's
+    // socket pair), its life limit starting now. FALSE when one is open.
+    BOOL AttachForTesting(SOCKET hSocket);
+
     SOCKET m_hSocket = INVALID_SOCKET;
 
 private:
