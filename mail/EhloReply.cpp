@@ -13,7 +13,9 @@ std::string Upper(std::string_view text) {
 
 // The words of one reply line after its code and separator.
 void ReadExtension(std::string_view line, EhloExtensions& offered) {
-    std::string words = " " + Upper(line.size() > 4 ? line.substr(4) : "") + " ";
+    std::string words(1, ' ');
+    words += Upper(line.size() > 4 ? line.substr(4) : "");
+    words += ' ';
     // The old form "AUTH=LOGIN PLAIN" lists the same mechanisms.
     for (char& c : words) {
         if (c == '=' || c == '\t') c = ' ';
