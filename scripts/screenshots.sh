@@ -8,7 +8,7 @@
 # when its programs are missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build/test}
+build=$(realpath -m "${1:-$top/build/test}")  # the runs start in their own directories
 out=$top/docs
 ns=kelmar-shots-$$
 work=$(mktemp -d)
