@@ -1,6 +1,7 @@
 #include "platform/tcp/TcpStream.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,6 +76,13 @@ SOCKET OpenTcpStream(UINT localPort, int socketType, const char* localAddress) {
     if (!BindLocal(fd, localPort, localAddress)) {
         close(fd);
         return INVALID_SOCKET;
+    }
+    // A line protocol sends its last line and then waits for the reply; with
+    // Nagle's delay that line would wait for the peer's delayed ACK first.
+    // Without it only the segmenting changes, never the bytes.
+    if (socketType == SOCK_STREAM) {
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     return fd;
 }
