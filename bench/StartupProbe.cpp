@@ -7,30 +7,17 @@
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 #include "monitor/MonitorDlg.h"
 #include "platform/ui/WinApp.h"
 #include "res/Resource.h"
+#include "tests/support/ProcessStats.h"
 
 namespace {
 
 constexpr int kIdleMs = 1000;
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    }
-    return -1;
-}
 
 // Reports the first paint of the watched widget, then idles and quits.
 class FirstPaint : public QObject {

@@ -13,8 +13,3 @@ struct TempDir {
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
-
-// Resident set size of this process in kB, from /proc/self/status.
-long ResidentKb();
-// Open descriptors of this process, from /proc/self/fd.
-int OpenDescriptors();

@@ -12,8 +12,8 @@
 
 #include "mail/SendLogMail.h"
 #include "platform/base/Clock.h"
-#include "tests/fault/FaultTestSupport.h"
 #include "tests/schedule/ScheduleTestSupport.h"
+#include "tests/support/ProcessStats.h"
 
 namespace {
 
