@@ -69,7 +69,7 @@ SMTP=mail.example.com
 SUBJECT=kelmar
 INI
     display=:$((90 + $$ % 100))
-    ip netns exec "$ns" Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    ip netns exec "$ns" Xvfb "$display" -screen 0 1600x1200x24 -wr -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 50); do x getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
     (cd "$dir" && ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb \
@@ -122,7 +122,8 @@ stop_kelmar
 start_kelmar 1
 x key --delay 60 Tab Tab Tab Tab Tab Tab Tab shift+F10
 sleep 1
-# The menu is a window of its own: the screen, trimmed to what is drawn.
+# The menu is a window of its own: the screen (a white root, -wr), trimmed
+# to what is drawn.
 DISPLAY=$display import -window root "$work/menu.png"
 convert "$work/menu.png" -trim +repage "$out/mail-options-menu.png"
 echo "screenshots: docs/mail-options-menu.png"
