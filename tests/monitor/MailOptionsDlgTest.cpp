@@ -21,7 +21,6 @@
 
 namespace {
 
-const std::string kIni = "KELMAR32.INI";
 const std::string kNote = "パスワードは kelmar の実行中だけ保持されます";
 
 enum class Kind { kPush, kEdit, kStatic, kCombo };
@@ -89,53 +88,6 @@ public:
 
     std::vector<FileDialogRequest> requests;
     std::optional<std::string> answer;
-};
-
-void SetField(CWnd& field, const std::string& text) {
-    ClearByKeys(field);
-    TypeText(field, text);
-}
-
-// As the operator picks an item from the list.
-void ChooseSecurity(TestMailOptionsDlg& dlg, int index) {
-    auto* combo = qobject_cast<QComboBox*>(dlg.m_comboSecurity.GetWidget());
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
-// Each case its own server, so the passwords kept in this process never meet.
-class MailOptionsDlgTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ResetSettingsPathForTesting();
-        FormSettingsPath();
-    }
-    void TearDown() override {
-        dlg.DestroyForTesting();
-        ResetSettingsPathForTesting();
-    }
-
-    void WriteIni(const std::string& bytes) { WriteFileBytes(dir.File(kIni), bytes); }
-    std::string Ini() const { return ReadFileBytes(dir.File(kIni)); }
-    void Open() {
-        dlg.CreateForTesting();
-        ASSERT_NE(dlg.GetWidget(), nullptr);
-    }
-    void PressOk() { ClickButton(*Control(IDOK)); }
-    void PressCancel() { ClickButton(*Control(IDCANCEL)); }
-    CWnd* Control(int id) {
-        controls.emplace_back(std::make_unique<CWnd>());
-        controls.back()->Attach(dlg.GetControlWidget(id), id);
-        return controls.back().get();
-    }
-
-    ScopedTempDir dir;
-    MessageBoxRecorder boxes;
-    std::string server =
-        std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-        ".example.test";
-    TestMailOptionsDlg dlg{server};
-    std::vector<std::unique_ptr<CWnd>> controls;
 };
 
 TEST_F(MailOptionsDlgTest, TemplateBuildsEveryControlInItsPlaceAndOrder) {
