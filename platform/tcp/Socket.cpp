@@ -107,6 +107,10 @@ int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
                            g_waitLimitMs, m_lifeEnd);
 }
 
+void CSocket::HoldWrites(bool hold) {
+    if (m_hSocket != INVALID_SOCKET) HoldTcpSegments(m_hSocket, hold);
+}
+
 int CSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
     if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
     if (m_tls) return m_tls->Receive(lpBuf, nBufLen, WaitEnd());

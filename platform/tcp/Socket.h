@@ -65,6 +65,11 @@ public:
     // Closes the socket when one is open, ending TLS first.
     void Close();
 
+    // For a run of writes with no reply between them (a message's lines):
+    // while held, they leave in full segments instead of one or more each;
+    // releasing sends the rest at once.
+    void HoldWrites(bool hold);
+
     bool IsOpen() const { return m_hSocket != INVALID_SOCKET; }
 
     // Replace the 60 s wait limit and the 5 minute life limit; 0 or less
