@@ -17,13 +17,14 @@
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
 #include "tests/monitor/MailOptionsTestSupport.h"
+#include "tests/uisupport/TemplateControls.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
 
 const std::string kNote = "パスワードは kelmar の実行中だけ保持されます";
 
-enum class Kind { kPush, kEdit, kStatic, kCombo };
+using Kind = ControlKind;
 
 struct ControlCase {
     int id;
@@ -51,27 +52,6 @@ const ControlCase kControls[] = {
     {1, Kind::kPush, "OK", 118, 120, 50, 14, true},
     {2, Kind::kPush, "キャンセル", 173, 120, 50, 14, true},
 };
-
-bool IsKind(const QWidget* w, Kind kind) {
-    switch (kind) {
-        case Kind::kPush:
-            return qobject_cast<const QPushButton*>(w) != nullptr;
-        case Kind::kEdit:
-            return qobject_cast<const QLineEdit*>(w) != nullptr;
-        case Kind::kStatic:
-            return qobject_cast<const QLabel*>(w) != nullptr;
-        case Kind::kCombo:
-            return qobject_cast<const QComboBox*>(w) != nullptr;
-    }
-    return false;
-}
-
-QString WidgetText(const QWidget* w) {
-    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
-    if (auto* button = qobject_cast<const QPushButton*>(w)) return button->text();
-    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
-    return {};
-}
 
 // Records every file chooser and answers it with answer.
 class FileDialogRecorder {
@@ -108,8 +88,8 @@ TEST_F(MailOptionsDlgTest, TemplateBuildsEveryControlInItsPlaceAndOrder) {
         if (c.id != -1) {
             EXPECT_EQ(dlg.GetControlWidget(c.id), w);
         }
-        EXPECT_TRUE(IsKind(w, c.kind));
-        EXPECT_EQ(WidgetText(w), QString::fromUtf8(c.text));
+        EXPECT_TRUE(IsControlKind(w, c.kind));
+        EXPECT_EQ(ControlText(w), QString::fromUtf8(c.text));
         EXPECT_EQ(w->geometry(), DialogUnitsToPixels(font, c.x, c.y, c.cx, c.cy));
         EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, c.tabStop);
         if (c.tabStop) tabStops.push_back(w);

@@ -21,11 +21,12 @@
 #include "platform/ui/qt/ListBoxWidget.h"
 #include "platform/ui/qt/WindowLayer.h"
 #include "settings/SettingsFile.h"
+#include "tests/uisupport/TemplateControls.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
 
-enum class Kind { kPush, kCheck, kEdit, kStatic, kGroup, kList, kProgress };
+using Kind = ControlKind;
 
 struct ControlCase {
     int id;
@@ -64,34 +65,6 @@ const ControlCase kControls[] = {
     {-1, Kind::kGroup, "スケジュールオプション", 7, 186, 297, 110, false},
 };
 
-bool IsKind(const QWidget* w, Kind kind) {
-    switch (kind) {
-        case Kind::kPush:
-            return qobject_cast<const QPushButton*>(w) != nullptr;
-        case Kind::kCheck:
-            return qobject_cast<const QCheckBox*>(w) != nullptr;
-        case Kind::kEdit:
-            return qobject_cast<const QLineEdit*>(w) != nullptr;
-        case Kind::kStatic:
-            return qobject_cast<const QLabel*>(w) != nullptr;
-        case Kind::kGroup:
-            return qobject_cast<const QGroupBox*>(w) != nullptr;
-        case Kind::kList:
-            return dynamic_cast<const ListBoxWidget*>(w) != nullptr;
-        case Kind::kProgress:
-            return qobject_cast<const QProgressBar*>(w) != nullptr;
-    }
-    return false;
-}
-
-QString TextOf(const QWidget* w) {
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
-    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
-    return {};
-}
-
 class MonitorTemplateTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -105,7 +78,7 @@ protected:
     QWidget* Find(const ControlCase& c) const {
         if (c.id != -1) return dlg.GetControlWidget(c.id);
         for (QWidget* w : dlg.GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (IsKind(w, c.kind) && TextOf(w) == QString::fromUtf8(c.text)) return w;
+            if (IsControlKind(w, c.kind) && ControlText(w) == QString::fromUtf8(c.text)) return w;
         return nullptr;
     }
     QRect Pixels(int x, int y, int cx, int cy) const {
@@ -122,10 +95,10 @@ TEST_F(MonitorTemplateTest, EveryControlHasItsKindTextRectangleAndTabStop) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.text);
         QWidget* w = Find(c);
         ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(IsKind(w, c.kind));
+        EXPECT_TRUE(IsControlKind(w, c.kind));
         // The edits' texts are the settings' by now.
         if (c.kind != Kind::kEdit) {
-            EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
+            EXPECT_EQ(ControlText(w), QString::fromUtf8(c.text));
         }
         EXPECT_EQ(w->geometry(), Pixels(c.x, c.y, c.cx, c.cy));
         EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, c.tabStop);

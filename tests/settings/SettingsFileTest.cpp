@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/platform/text/ProfileTestSupport.h"
+#include "tests/settings/SettingsDirTest.h"
 
 namespace {
 
@@ -23,25 +24,10 @@ std::string DataFile(std::string_view name) {
     return ReadFileBytes(std::string(KELMAR_SETTINGS_TEST_DATA) + "/" + std::string(name));
 }
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public SettingsDirTest {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        FormSettingsPath();
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        ResetSettingsPathForTesting();
-    }
-
-    std::string IniPath() const { return dir_.File("KELMAR32.INI"); }
-    void GivenFile(std::string_view bytes) { WriteFileBytes(IniPath(), bytes); }
     std::string FileBytes() const { return ReadFileBytes(IniPath()); }
     bool FileExists() const { return std::filesystem::exists(IniPath()); }
-
-    ProfileTempDir dir_;
-    std::filesystem::path previous_;
 };
 
 TEST_F(SettingsFileTest, PathIsCurrentDirectoryAndFileName) {

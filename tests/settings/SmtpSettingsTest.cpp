@@ -5,34 +5,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "settings/SettingsFile.h"
-#include "tests/platform/text/ProfileTestSupport.h"
+#include "tests/settings/SettingsDirTest.h"
 
 namespace {
 
-class SmtpSettingsTest : public ::testing::Test {
+class SmtpSettingsTest : public SettingsDirTest {
 protected:
     void SetUp() override {
         // The password store keeps its items in this process: no bus here.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelmar-no-bus", 1);
         unsetenv("DISPLAY");
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        FormSettingsPath();
+        SettingsDirTest::SetUp();
     }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        ResetSettingsPathForTesting();
-    }
-    void GivenSettings(std::string_view body) {
-        WriteFileBytes(dir_.File("KELMAR32.INI"), "[KELMAR32]\n" + std::string(body));
-    }
-
-    ProfileTempDir dir_;
-    std::filesystem::path previous_;
+    void GivenSettings(std::string_view body) { GivenFile("[KELMAR32]\n" + std::string(body)); }
 };
 
 TEST_F(SmtpSettingsTest, MissingKeysGiveThePlainDialogue) {
