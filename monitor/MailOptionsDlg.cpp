@@ -4,45 +4,37 @@
 #include <utility>
 
 #include "mail/SmtpOptions.h"
-#include "platform/base/Atoi.h"
 #include "platform/base/MessageBox.h"
 #include "platform/secret/SecretStore.h"
 #include "platform/ui/FileDialog.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
+#include "settings/SmtpSettings.h"
 
 namespace {
 
 // In the order of SmtpSecurity's values.
 constexpr const char* kSecurityNames[] = {"なし", "STARTTLS", "SSL/TLS"};
-constexpr int kSecurityCount = 3;
 
 constexpr const char* kCaFileFilter =
     "PEM 証明書 (*.pem;*.crt)|*.pem;*.crt|すべてのファイル (*.*)|*.*||";
 
 // The port field's value: 0 for empty (the security's default), none for
-// anything but 1 to 65535.
-std::optional<UINT> ParsePort(const std::string& text) {
+// anything but 1 to 65535, where the settings would fall back to the default.
+std::optional<UINT> ParsePortField(const std::string& text) {
     if (text.empty()) return 0U;
-    if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int port = Atoi(text);
-    if (port < 1 || port > 65535) return std::nullopt;
-    return static_cast<UINT>(port);
-}
-
-// The stored security, or none (0) for a value outside 0 to 2.
-int SecurityIndex(const std::string& stored) {
-    if (stored.size() != 1 || stored[0] < '0' || stored[0] >= '0' + kSecurityCount) return 0;
-    return stored[0] - '0';
+    const UINT port = ParseSmtpPort(text);
+    if (port == 0) return std::nullopt;
+    return port;
 }
 
 SecretKey KeyOf(const std::string& server, const std::string& port, int security,
                 const std::string& user) {
     SmtpOptions options;
-    options.port = ParsePort(port).value_or(0);
+    options.port = ParseSmtpPort(port);
     options.security = static_cast<SmtpSecurity>(security);
-    return {server, EffectiveSmtpPort(options), user};
+    options.user = user;
+    return SmtpSecretKey(server, options);
 }
 
 // An empty value removes its key, as the mail fields of the monitor do.
@@ -80,7 +72,8 @@ BOOL CMailOptionsDlg::OnInitDialog() {
 }
 
 CMailOptionsDlg::Fields CMailOptionsDlg::LoadFields() {
-    return {ReadSetting(kKeySmtpPort, ""), SecurityIndex(ReadSetting(kKeySmtpSecurity, "0")),
+    return {ReadSetting(kKeySmtpPort, ""),
+            static_cast<int>(ParseSmtpSecurity(ReadSetting(kKeySmtpSecurity, ""))),
             ReadSetting(kKeySmtpUser, ""), ReadSetting(kKeySmtpCaFile, "")};
 }
 
@@ -107,7 +100,7 @@ void CMailOptionsDlg::ShowStoredPassword() {
 
 void CMailOptionsDlg::OnOK() {
     const Fields fields = ReadFields();
-    if (!ParsePort(fields.port)) {
+    if (!ParsePortField(fields.port)) {
         AfxMessageBox("ポート番号は 1 から 65535 までの数で入力してください。", MB_OK);
         m_editPort.SetFocus();
         return;
@@ -128,9 +121,7 @@ bool CMailOptionsDlg::StoreTypedPassword(const Fields& fields) {
     const SecretKey key = KeyOf(m_server, fields.port, fields.security, fields.user);
     const SecretKey shownKey = KeyOf(m_server, m_loaded.port, m_loaded.security, m_loaded.user);
     // A password shown as stored needs storing again only under another key.
-    const bool sameKey =
-        key.server == shownKey.server && key.port == shownKey.port && key.user == shownKey.user;
-    if (password == m_shownPassword && sameKey) return true;
+    if (password == m_shownPassword && key == shownKey) return true;
     if (StoreSmtpPassword(key, password)) return true;
     AfxMessageBox("パスワードを保存できませんでした。", MB_OK);
     return false;
@@ -139,7 +130,7 @@ bool CMailOptionsDlg::StoreTypedPassword(const Fields& fields) {
 void CMailOptionsDlg::WriteChangedKeys(const Fields& fields) const {
     if (fields.port != m_loaded.port) {
         // Leading zeros go: the key holds the number.
-        const UINT port = ParsePort(fields.port).value_or(0);
+        const UINT port = ParseSmtpPort(fields.port);
         WriteFieldSetting(kKeySmtpPort, port == 0 ? std::string() : std::to_string(port));
     }
     if (fields.security != m_loaded.security)

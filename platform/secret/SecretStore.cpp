@@ -4,7 +4,6 @@
 
 #include <map>
 #include <mutex>
-#include <tuple>
 
 namespace {
 
@@ -26,15 +25,9 @@ const SecretSchema* Schema() {
     return &schema;
 }
 
-using KeyTuple = std::tuple<std::string, unsigned, std::string>;
-
-KeyTuple Tuple(const SecretKey& key) {
-    return {key.server, key.port, key.user};
-}
-
 // The fallback where no Secret Service answers: this process only.
-std::map<KeyTuple, std::string>& ProcessStore() {
-    static std::map<KeyTuple, std::string> store;
+std::map<SecretKey, std::string>& ProcessStore() {
+    static std::map<SecretKey, std::string> store;
     return store;
 }
 std::mutex g_processStoreMutex;
@@ -75,19 +68,19 @@ bool StoreSmtpPassword(const SecretKey& key, const std::string& password) {
             "user", key.user.c_str(), nullptr);
         if (stored && !error.failed()) {
             const std::lock_guard lock(g_processStoreMutex);
-            ProcessStore().erase(Tuple(key));
+            ProcessStore().erase(key);
             return true;
         }
     }
     const std::lock_guard lock(g_processStoreMutex);
-    ProcessStore()[Tuple(key)] = password;
+    ProcessStore()[key] = password;
     return true;
 }
 
 std::optional<std::string> LookupSmtpPassword(const SecretKey& key) {
     {
         const std::lock_guard lock(g_processStoreMutex);
-        const auto kept = ProcessStore().find(Tuple(key));
+        const auto kept = ProcessStore().find(key);
         if (kept != ProcessStore().end()) return kept->second;
     }
     if (!SecretServiceAvailable()) return std::nullopt;

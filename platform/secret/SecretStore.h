@@ -8,11 +8,18 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 struct SecretKey {
     std::string server;
     unsigned port = 0;
     std::string user;
+
+    bool operator==(const SecretKey&) const = default;
+    // An order for keeping keys in a map.
+    bool operator<(const SecretKey& other) const {
+        return std::tie(server, port, user) < std::tie(other.server, other.port, other.user);
+    }
 };
 
 // True when a Secret Service answers on the session bus.
