@@ -14,19 +14,6 @@ int CComboBox::AddString(const std::string& text) {
     return Combo()->count() - 1;
 }
 
-void CComboBox::ResetContent() {
-    if (Combo()) Combo()->clear();
-}
-
-int CComboBox::GetCount() const {
-    return Combo() ? Combo()->count() : CB_ERR;
-}
-
-std::string CComboBox::GetLBText(int index) const {
-    if (Combo() == nullptr || index < 0 || index >= Combo()->count()) return {};
-    return ToUtf8(Combo()->itemText(index));
-}
-
 int CComboBox::GetCurSel() const {
     return Combo() ? Combo()->currentIndex() : CB_ERR;
 }

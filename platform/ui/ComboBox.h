@@ -15,9 +15,6 @@ inline constexpr UINT CBN_SELCHANGE = 1;
 class CComboBox : public CWnd {
 public:
     int AddString(const std::string& text);  // the new item's index
-    void ResetContent();
-    int GetCount() const;
-    std::string GetLBText(int index) const;  // empty for a bad index
     int GetCurSel() const;                   // CB_ERR when none is picked
     int SetCurSel(int index);                // CB_ERR (and none picked) for a bad index
 

@@ -1,14 +1,13 @@
 // Context menu requests through the message tables (WM_CONTEXTMENU from the
 // right button, the menu key and Shift+F10), pop-up menus and what their
 // chosen item does, the controls' own menus where no table binds the
-// request, and the drop-down list's items and selection.
+// request.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
 
-#include "platform/ui/ComboBox.h"
 #include "platform/ui/ContextMenu.h"
 #include "res/Resource.h"
 #include "tests/platform/ui/WindowTestDialog.h"
@@ -133,26 +132,6 @@ TEST(UnboundContextMenuTest, EditFieldsShowTheirOwnMenu) {
     EXPECT_GT(menus.menus[1].items.size(), 3U);
     RightClick(dlg.GetControlWidget(kPushX));
     EXPECT_EQ(menus.menus.size(), 2U);
-    dlg.DestroyForTesting();
-}
-
-TEST(ComboBoxTest, ItemsAndSelection) {
-    CDialog dlg(IDD_MAIL_OPTIONS_DIALOG);
-    dlg.CreateForTesting();
-    CComboBox combo;
-    combo.Attach(dlg.GetControlWidget(IDC_SMTP_SECURITY), IDC_SMTP_SECURITY);
-    EXPECT_EQ(combo.GetCount(), 0);
-    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
-    EXPECT_EQ(combo.AddString("a"), 0);
-    EXPECT_EQ(combo.AddString("b"), 1);
-    EXPECT_EQ(combo.SetCurSel(1), 1);
-    EXPECT_EQ(combo.GetCurSel(), 1);
-    EXPECT_EQ(combo.GetLBText(1), "b");
-    EXPECT_EQ(combo.GetLBText(2), "");
-    EXPECT_EQ(combo.SetCurSel(2), CB_ERR);
-    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
-    combo.ResetContent();
-    EXPECT_EQ(combo.GetCount(), 0);
     dlg.DestroyForTesting();
 }
 
