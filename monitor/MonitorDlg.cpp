@@ -15,7 +15,7 @@ CMonitorDlg::CMonitorDlg(CWnd* parent)
 
 IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_PAINT),
                       OnQueryDragIconMessage<&CMonitorDlg::OnQueryDragIcon>(),
-                      OnNotify<&CMonitorDlg::PingAll>(BN_CLICKED, IDC_PING),
+                      OnNotify<&CMonitorDlg::OnPingButton>(BN_CLICKED, IDC_PING),
                       OnNotify<&CMonitorDlg::OnAddAddress>(BN_CLICKED, IDC_ADD_ADDRESS),
                       OnNotify<&CMonitorDlg::OnDeleteAddress>(BN_CLICKED, IDC_DELETE_ADDRESS),
                       OnNotify<&CMonitorDlg::OnSelchangeHostList>(LBN_SELCHANGE, IDC_HOST_LIST),

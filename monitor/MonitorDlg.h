@@ -7,12 +7,14 @@
 //                           the host list and fields from the settings file),
 //                           the mail and minutes fields' writes (OnWrite*),
 //                           OnPaint, OnQueryDragIcon
-//   MonitorDlgPing.cpp      the ping button: PingAll, PingHost, and mailing
-//                           the results list (SendLogMail)
+//   MonitorDlgPing.cpp      the ping button: PingAll, PingHost, the check
+//                           observers (CheckObserver.h), and mailing the
+//                           results list (SendLogMail)
 //   MonitorDlgSchedule.cpp  the periodic check: OnScheduleCheck, TimerProc,
 //                           OnTimer; OnEmailCheck and OnTestSend
 //   MonitorDlgHosts.cpp     host list editing: OnAddAddress, OnDeleteAddress,
 //                           OnSelchangeHostList
+//   MonitorDlgMenus.cpp     the controls' context menus and their commands
 //   MonitorDlgDraw.cpp      owner drawing: OnDrawItem for the column header
 //                           and the results lines
 #pragma once
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/CheckObserver.h"
 #include "ping/EchoSender.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenu.h"
@@ -47,6 +50,11 @@ public:
     int SendLogMail(const std::string& server, const std::string& sender,
                     const std::string& recipient, const std::string& subject, int quiet,
                     CProgressCtrl* progress);
+
+    // Tells the observer of every probe and every check's end from now on;
+    // it must outlive the window or be removed first.
+    void AddCheckObserver(ICheckObserver* observer);
+    void RemoveCheckObserver(ICheckObserver* observer);
 
     // The schedule timer's callback: hands the tick to the window.
     static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
@@ -77,6 +85,9 @@ protected:
     HICON OnQueryDragIcon();
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
 
+    // The ping button: a ping run of its own kind.
+    void OnPingButton();
+
     // Host list editing.
     void OnAddAddress();
     void OnDeleteAddress();
@@ -87,8 +98,9 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnEmailCheck();
     void OnTestSend();
-    // The SMTP server field's and the test-send button's menus open the
-    // advanced mail settings; other controls keep their own menus.
+    // Our items in the controls' context menus (MonitorDlgMenus.cpp); the
+    // SMTP server field's and the test-send button's open the advanced mail
+    // settings. Other controls keep their own menus.
     void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnMailOptions();
 
@@ -108,6 +120,31 @@ private:
     void DrawHeaderItem(const DRAWITEMSTRUCT& dis);
     void DrawResultLine(const DRAWITEMSTRUCT& dis);
     std::vector<std::string> ResultLines() const;
+    void NotifyCheckEnded(CheckKind kind);
+
+    // What the probes under way belong to; a nested check (a tick inside a
+    // message box) sets its own and gives the outer one back (CheckScope).
+    CheckKind m_checkKind = CheckKind::kPingRun;
+    std::vector<ICheckObserver*> m_checkObservers;
+
+    // The probes made while it lives belong to a check of its kind; its end
+    // tells the observers so.
+    class CheckScope {
+    public:
+        CheckScope(CMonitorDlg& dlg, CheckKind kind) : m_dlg(dlg), m_outer(dlg.m_checkKind) {
+            m_dlg.m_checkKind = kind;
+        }
+        ~CheckScope() {
+            m_dlg.NotifyCheckEnded(m_dlg.m_checkKind);
+            m_dlg.m_checkKind = m_outer;
+        }
+        CheckScope(const CheckScope&) = delete;
+        CheckScope& operator=(const CheckScope&) = delete;
+
+    private:
+        CMonitorDlg& m_dlg;
+        CheckKind m_outer;
+    };
 
     // The monitor probe's sender, for the whole process.
     static CEchoSender s_sender;

@@ -36,7 +36,10 @@ void CMonitorDlg::OnSelchangeHostList() {
     const std::string host = CutToCp932Bytes(m_listHosts.GetText(sel), 255);
     m_listResults.ResetContent();
     m_bPingOK = 1;
-    PingHost(host);
+    {
+        const CheckScope check(*this, CheckKind::kSelection);
+        PingHost(host);
+    }
     if (m_bPingOK != 0) return;
     if (MessageBox(kRemoveQuestion, kRemoveCaption, MB_OKCANCEL | MB_DEFBUTTON1) == IDOK)
         OnDeleteAddress();

@@ -1,5 +1,7 @@
 // The ping run over the host list, the monitor probe's effects on the window,
 // and the delivery of the results list by mail.
+#include <algorithm>
+
 #include "mail/SendLogMail.h"
 #include "monitor/MonitorDlg.h"
 #include "ping/HostProbe.h"
@@ -32,7 +34,29 @@ private:
 
 void CMonitorDlg::PingHost(const std::string& host) {
     MonitorProbeSink sink(m_listResults, m_staticStatus, m_staticBanner);
-    CHostProbe(kMonitorProbe, s_sender, m_bPingOK, &sink).Probe(host);
+    CHostProbe probe(kMonitorProbe, s_sender, m_bPingOK, &sink);
+    probe.Probe(host);
+    // A copy: an observer may add or remove observers while it is told.
+    const std::vector<ICheckObserver*> observers = m_checkObservers;
+    for (ICheckObserver* observer : observers) observer->OnProbe(m_checkKind, probe.Outcome());
+}
+
+void CMonitorDlg::OnPingButton() {
+    const CheckScope check(*this, CheckKind::kPingRun);
+    PingAll();
+}
+
+void CMonitorDlg::AddCheckObserver(ICheckObserver* observer) {
+    m_checkObservers.push_back(observer);
+}
+
+void CMonitorDlg::RemoveCheckObserver(ICheckObserver* observer) {
+    std::erase(m_checkObservers, observer);
+}
+
+void CMonitorDlg::NotifyCheckEnded(CheckKind kind) {
+    const std::vector<ICheckObserver*> observers = m_checkObservers;
+    for (ICheckObserver* observer : observers) observer->OnCheckEnded(kind);
 }
 
 void CMonitorDlg::PingAll() {

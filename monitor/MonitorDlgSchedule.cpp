@@ -27,7 +27,10 @@ void CMonitorDlg::TimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {
 
 void CMonitorDlg::OnTimer(UINT_PTR nIDEvent) {
     m_bPingOK = 1;
-    PingAll();
+    {
+        const CheckScope check(*this, CheckKind::kScheduled);
+        PingAll();
+    }
     // Taken after the run: the stamp tells when it ended.
     const std::string stamp = FormatCheckStamp(GetLocalTimeNow(), m_bPingOK == 0);
     if (m_bPingOK == 0 && m_checkEmail.GetCheck() == BST_CHECKED) {

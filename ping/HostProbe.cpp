@@ -1,9 +1,11 @@
 #include "ping/HostProbe.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ping/ProbeLines.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Resolve.h"
 #include "platform/base/WinsockError.h"
 
 namespace {
@@ -24,6 +26,8 @@ CHostProbe::CHostProbe(const ProbeSettings& settings, CEchoSender& sender, BOOL&
 
 BOOL CHostProbe::Probe(const std::string& host) {
     if (m_settings.bSetsFlagAtStart) m_flag = TRUE;
+    m_outcome = ProbeOutcome{};
+    m_outcome.host = host;
     const std::string saved = ShowPinging(host);
     const SOCKET s = m_layer.OpenIcmpSocket();
     if (s == INVALID_SOCKET) {
@@ -45,6 +49,7 @@ void CHostProbe::ProbeOn(SOCKET s, const std::string& host) {
         return;
     }
     const SocketAddress destination{entry.addresses.front(), 0};
+    m_outcome.address = FormatDottedIPv4(destination.address);
     m_bKernelOwnsIdentifier = m_layer.KernelOwnsIdentifier(s);
     // An empty line sets this host's lines off from those before.
     AppendLine("");
@@ -82,6 +87,7 @@ bool CHostProbe::Echo(SOCKET s, const SocketAddress& destination) {
         if (received == Received::kSkipped) continue;
         const auto roundTrip = static_cast<LONG>(GetTickCount() - reply.timestamp);
         AppendLine(ResultLine(from.address, roundTrip, reply.ttl));
+        RecordAnswer(roundTrip, reply.ttl);
         return true;
     }
     // A time-out records no error of its own: the code shown is the last one.
@@ -91,7 +97,11 @@ bool CHostProbe::Echo(SOCKET s, const SocketAddress& destination) {
 
 int CHostProbe::SendEcho(SOCKET s, const SocketAddress& destination) {
     const int sent = m_sender.SendEcho(m_layer, s, destination);
-    if (sent == SOCKET_ERROR) ReportSocketError("sendto()");
+    if (sent == SOCKET_ERROR) {
+        ReportSocketError("sendto()");
+    } else {
+        ++m_outcome.sent;
+    }
     return sent;
 }
 
@@ -113,8 +123,22 @@ CHostProbe::Received CHostProbe::RecvEchoReply(SOCKET s, const ExpectedReply& ex
 }
 
 void CHostProbe::ReportSocketError(std::string_view step) {
-    AppendLine(ErrorLine(step, WSAGetLastError()));
+    std::string line = ErrorLine(step, WSAGetLastError());
+    AppendLine(line);
     m_flag = FALSE;
+    if (m_outcome.failed) return;
+    m_outcome.failed = true;
+    m_outcome.failureLine = std::move(line);
+}
+
+void CHostProbe::RecordAnswer(LONG roundTripMs, BYTE ttl) {
+    if (m_outcome.received == 0 || roundTripMs < m_outcome.rttMinMs)
+        m_outcome.rttMinMs = roundTripMs;
+    if (m_outcome.received == 0 || roundTripMs > m_outcome.rttMaxMs)
+        m_outcome.rttMaxMs = roundTripMs;
+    m_outcome.rttSumMs += roundTripMs;
+    ++m_outcome.received;
+    m_outcome.hopLimit = ttl;
 }
 
 ExpectedReply CHostProbe::ExpectedFor(const SocketAddress& destination) const {

@@ -17,6 +17,7 @@
 
 #include "ping/EchoReply.h"
 #include "ping/EchoSender.h"
+#include "ping/ProbeOutcome.h"
 #include "ping/ProbeSink.h"
 #include "platform/net/SocketLayer.h"
 
@@ -41,6 +42,9 @@ public:
     // waits and the name resolution.
     BOOL Probe(const std::string& host);
 
+    // What the last Probe found: counts, round trips, the first error line.
+    const ProbeOutcome& Outcome() const { return m_outcome; }
+
     // A receive buffer of the size the probe has always used.
     static constexpr std::size_t kReceiveBufferSize = 321;
 
@@ -54,6 +58,7 @@ private:
     Received RecvEchoReply(SOCKET s, const ExpectedReply& expected, SocketAddress& from,
                            EchoReply& reply);
     void ReportSocketError(std::string_view step);
+    void RecordAnswer(LONG roundTripMs, BYTE ttl);
 
     ExpectedReply ExpectedFor(const SocketAddress& destination) const;
     int TimeLeft(DWORD start) const;
@@ -70,4 +75,5 @@ private:
     ISocketLayer& m_layer;
     bool m_bKernelOwnsIdentifier = false;
     std::array<BYTE, kReceiveBufferSize> m_buffer{};
+    ProbeOutcome m_outcome;
 };

@@ -7,8 +7,14 @@ inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
 
-// The context menus' command of the SMTP server field and the test-send button.
+// Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
+
+// Ranges kept for what comes, so that identifiers never meet:
+//   alerts and notification settings   templates 131-132, controls 1100-1199, menus 32800-32819
+//   alert targets (webhooks)           templates 133-134, controls 1200-1299, menus 32820-32839
+//   IPv6 host entry                    templates 135-136, controls 1300-1399, menus 32840-32859
+//   history window and metrics         templates 137-138, controls 1400-1499, menus 32860-32879
 
 // Monitor window.
 inline constexpr int IDC_RESULT_LIST = 1001;

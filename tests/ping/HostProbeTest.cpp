@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ struct FailureCase {
     const char* host;
     Lines lines;
     BOOL searchResult;
+    int sent;      // echo requests that went out
+    int received;  // answers
 };
 
 const FailureCase kFailures[] = {
@@ -103,12 +106,16 @@ const FailureCase kFailures[] = {
      [](FakeSocketLayer& n) { n.FailNext(FakeCall::kSocket, WSAEACCES); },
      "192.0.2.1",
      {"ERR socket() [10013]\t"},
-     FALSE},
+     FALSE,
+     0,
+     0},
     {"name not found",
      [](FakeSocketLayer&) {},
      "nosuch.example",
      {"ERR \nHost not found: nosuch.example\n [11001]\t"},
-     FALSE},
+     FALSE,
+     0,
+     0},
     {"sendto() fails, no answer comes",
      [](FakeSocketLayer& n) {
          n.Answers("192.0.2.1", 128, 10);
@@ -116,7 +123,9 @@ const FailureCase kFailures[] = {
      },
      "192.0.2.1",
      {"", kBanner, "ERR sendto() [10051]\t", "ERR TimeOut [10051]\t", kSeparator},
-     FALSE},
+     FALSE,
+     0,
+     0},
     {"sendto() fails on the third echo",
      [](FakeSocketLayer& n) {
          n.Answers("192.0.2.1", 128, 10);
@@ -124,7 +133,9 @@ const FailureCase kFailures[] = {
      },
      "192.0.2.1",
      {"", kBanner, kAnswer, kAnswer, "ERR sendto() [10055]\t", "ERR TimeOut [10055]\t", kSeparator},
-     TRUE},
+     TRUE,
+     2,
+     2},
     {"select() fails",
      [](FakeSocketLayer& n) {
          n.Answers("192.0.2.1", 128, 10);
@@ -132,12 +143,16 @@ const FailureCase kFailures[] = {
      },
      "192.0.2.1",
      {"", kBanner, "ERR select() [10022]\t", kSeparator},
-     FALSE},
+     FALSE,
+     1,
+     0},
     {"no answer",
      [](FakeSocketLayer&) {},
      "192.0.2.1",
      {"", kBanner, "ERR TimeOut [0]\t", kSeparator},
-     FALSE},
+     FALSE,
+     1,
+     0},
     {"recvfrom() fails on the second echo: no result line for it",
      [](FakeSocketLayer& n) {
          n.Answers("192.0.2.1", 128, 10);
@@ -145,7 +160,9 @@ const FailureCase kFailures[] = {
      },
      "192.0.2.1",
      {"", kBanner, kAnswer, "ERR recvfrom() [10054]\t", kAnswer, kAnswer, kSeparator},
-     TRUE},
+     TRUE,
+     4,
+     3},
     {"closesocket() fails after four answers",
      [](FakeSocketLayer& n) {
          n.Answers("192.0.2.1", 128, 10);
@@ -153,7 +170,9 @@ const FailureCase kFailures[] = {
      },
      "192.0.2.1",
      {"", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator, "ERR closesocket() [10038]\t"},
-     FALSE},
+     FALSE,
+     4,
+     4},
 };
 
 TEST_F(HostProbeTest, EveryFailureLeavesItsLinesAndClearsTheFlag) {
@@ -170,6 +189,61 @@ TEST_F(HostProbeTest, EveryFailureLeavesItsLinesAndClearsTheFlag) {
         EXPECT_EQ(sink.Status(), "Ready") << c.name;
         EXPECT_EQ(net.SocketsOpen(), 0) << c.name << ": the socket is always closed";
     }
+}
+
+// The outcome counts what went out and came back, and keeps the first error
+// line whatever followed it.
+TEST_F(HostProbeTest, EveryFailureLeavesItsOutcome) {
+    for (const FailureCase& c : kFailures) {
+        FakeSocketLayer net;
+        c.script(net);
+        WSASetLastError(0);
+        RecordingProbeSink sink("Ready");
+        BOOL flag = TRUE;
+        CEchoSender sender;
+        CHostProbe probe(kMonitorProbe, sender, flag, &sink);
+        probe.Probe(c.host);
+        const ProbeOutcome& outcome = probe.Outcome();
+        const auto firstError =
+            std::find_if(sink.lines.begin(), sink.lines.end(),
+                         [](const std::string& l) { return l.starts_with("ERR "); });
+        ASSERT_NE(firstError, sink.lines.end()) << c.name;
+        EXPECT_EQ(outcome.host, c.host) << c.name;
+        EXPECT_TRUE(outcome.failed) << c.name;
+        EXPECT_EQ(outcome.failureLine, *firstError) << c.name;
+        EXPECT_EQ(outcome.sent, c.sent) << c.name;
+        EXPECT_EQ(outcome.received, c.received) << c.name;
+        EXPECT_EQ(outcome.hopLimit, c.received > 0 ? 128 : -1) << c.name;
+    }
+}
+
+TEST_F(HostProbeTest, AnsweringHostsOutcomeHasItsAddressAndRoundTrips) {
+    m_net.AddName("gw.example", "192.0.2.7", {});
+    m_net.Answers("192.0.2.7", 64, 15);
+    CHostProbe probe(kMonitorProbe, m_monitorSender, m_bPingOK, &m_sink);
+    probe.Probe("gw.example");
+    const ProbeOutcome& outcome = probe.Outcome();
+    EXPECT_EQ(outcome.host, "gw.example");
+    EXPECT_EQ(outcome.address, "192.0.2.7");
+    EXPECT_EQ(outcome.family, 4);
+    EXPECT_EQ(outcome.sent, 4);
+    EXPECT_EQ(outcome.received, 4);
+    EXPECT_EQ(outcome.rttMinMs, 15);
+    EXPECT_EQ(outcome.rttMaxMs, 15);
+    EXPECT_DOUBLE_EQ(outcome.RttAvgMs(), 15.0);
+    EXPECT_EQ(outcome.hopLimit, 64);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.failureLine, "");
+}
+
+TEST_F(HostProbeTest, EachProbeStartsAFreshOutcome) {
+    CHostProbe probe(kMonitorProbe, m_monitorSender, m_bPingOK, &m_sink);
+    probe.Probe(kHost);  // silent
+    m_net.Answers(kHost, 128, 10);
+    probe.Probe(kHost);
+    EXPECT_FALSE(probe.Outcome().failed);
+    EXPECT_EQ(probe.Outcome().sent, 4);
+    EXPECT_EQ(probe.Outcome().received, 4);
 }
 
 TEST_F(HostProbeTest, SearchProbeReportsEveryFailureAsZeroAndShowsNothing) {
