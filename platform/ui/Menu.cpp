@@ -48,8 +48,8 @@ void DropKey(QAction* action) {
             ++i;
             continue;
         }
-        const bool bracketed = i > 0 && text[i - 1] == u'(' && i + 2 < text.size() &&
-                               text[i + 2] == u')';
+        const bool bracketed =
+            i > 0 && text[i - 1] == u'(' && i + 2 < text.size() && text[i + 2] == u')';
         if (bracketed) {
             text.remove(i - 1, 4);
         } else {

@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ArgsCase {
     const char* name;
     std::vector<const char*> argv;  // argv[0] first
-    int expected;  // -1: no option, the window starts
-    const char* text;  // a line only that option's text has
+    int expected;                   // -1: no option, the window starts
+    const char* text;               // a line only that option's text has
 };
 
 class ArgsTest : public testing::TestWithParam<ArgsCase> {};
@@ -121,13 +121,13 @@ TEST_P(ArgsTest, TheFirstOfTheTwoOptionsCountsAndOthersAreIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ArgsTest,
-    testing::Values(ArgsCase{"None", {"kelmar32"}, -1, ""},
-                    ArgsCase{"NoArgv0", {}, -1, ""},
+    testing::Values(ArgsCase{"None", {"kelmar32"}, -1, ""}, ArgsCase{"NoArgv0", {}, -1, ""},
                     ArgsCase{"Other", {"kelmar32", "-x", "file"}, -1, ""},
                     ArgsCase{"NotExact", {"kelmar32", "--versions", "-help", "--HELP"}, -1, ""},
                     ArgsCase{"AfterOthers", {"kelmar32", "-x", "--version"}, 0, "License: MIT"},
                     ArgsCase{"HelpFirst", {"kelmar32", "--help", "--version"}, 0, "  --help "},
-                    ArgsCase{"VersionFirst", {"kelmar32", "--version", "--help"}, 0, "License: MIT"}),
+                    ArgsCase{
+                        "VersionFirst", {"kelmar32", "--version", "--help"}, 0, "License: MIT"}),
     [](const testing::TestParamInfo<ArgsCase>& info) { return info.param.name; });
 
 TEST(InfoOptionTest, AnUnwritableOutputIsExitStatusOne) {

@@ -53,7 +53,7 @@ TEST_F(MonitorAppTest, SocketStartFailureShowsOneBoxAndOpensNoWindow) {
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_FALSE(IniExists());
     EXPECT_TRUE(SettingsPath().empty());  // never formed: nothing was read
-    EXPECT_EQ(app.m_nExitCode, 1);  // what AfxWinMain hands to the process
+    EXPECT_EQ(app.m_nExitCode, 1);        // what AfxWinMain hands to the process
 }
 
 TEST_F(MonitorAppTest, SocketStartFailureLeavesAnExistingFileAsItIs) {

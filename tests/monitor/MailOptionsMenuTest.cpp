@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QTest>
 #include <QTimer>
-#include <QKeySequence>
 #include <functional>
 #include <set>
 

@@ -197,15 +197,16 @@ TEST_P(EditMenuKeyTest, OurItemKeepsItsKeyAndQtsItemGivesItUp) {
     EXPECT_EQ(std::count(items.begin(), items.end(), c.shown), 1) << "no item \"" << c.shown << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogues, EditMenuKeyTest,
-    testing::Values(KeyCase{"JapaneseClash", "削除(&I)", "削除"},
-                    KeyCase{"WesternClash", "&Item", "Item"},
-                    KeyCase{"ClashInOtherCase", "d&ispose", "dispose"},
-                    KeyCase{"ClashWithShortcut", "削除(&I)\tDel", "削除\tDel"},
-                    KeyCase{"AmpersandItselfStays", "A&&B(&I)", "A&&B"},
-                    KeyCase{"OtherKeyStays", "削除(&D)", "削除(&D)"},
-                    KeyCase{"NoKeyStays", "削除", "削除"}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Catalogues, EditMenuKeyTest,
+                         testing::Values(KeyCase{"JapaneseClash", "削除(&I)", "削除"},
+                                         KeyCase{"WesternClash", "&Item", "Item"},
+                                         KeyCase{"ClashInOtherCase", "d&ispose", "dispose"},
+                                         KeyCase{"ClashWithShortcut", "削除(&I)\tDel", "削除\tDel"},
+                                         KeyCase{"AmpersandItselfStays", "A&&B(&I)", "A&&B"},
+                                         KeyCase{"OtherKeyStays", "削除(&D)", "削除(&D)"},
+                                         KeyCase{"NoKeyStays", "削除", "削除"}),
+                         [](const testing::TestParamInfo<KeyCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
