@@ -17,14 +17,14 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string out;
 };
 
 // Runs the program with args and nothing but env as its environment: no
 // DISPLAY, and the X platform, so that a Qt start could not open a window.
-Run RunKelmar(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+ProgramRun RunKelmar(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> argStore{KELMAR32_PATH};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<std::string> envStore{"QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
@@ -36,7 +36,7 @@ Run RunKelmar(const std::vector<std::string>& args, const std::vector<std::strin
     for (std::string& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    Run run;
+    ProgramRun run;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
@@ -63,7 +63,7 @@ Run RunKelmar(const std::vector<std::string>& args, const std::vector<std::strin
 }
 
 TEST(InfoOptionTest, VersionPrintsNameVersionAndLicenceAndExitsWithoutWindow) {
-    const Run run = RunKelmar({"--version"}, {});
+    const ProgramRun run = RunKelmar({"--version"}, {});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
               std::string("kelmar32 (kelmar) ") + kKelmarVersion);
@@ -80,7 +80,7 @@ class HelpTest : public testing::TestWithParam<HelpCase> {};
 
 TEST_P(HelpTest, HelpFollowsTheMessagesLocaleAndExitsWithoutWindow) {
     const HelpCase& c = GetParam();
-    const Run run = RunKelmar({"--help"}, c.env);
+    const ProgramRun run = RunKelmar({"--help"}, c.env);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("--version"), std::string::npos);

@@ -163,7 +163,9 @@ TEST_F(OtherMenusTest, ServerMenuIsJapaneseAndEveryItemHasAKeyOfItsOwn) {
         copy = copy || text.startsWith(QStringLiteral("コピー"));
         EXPECT_FALSE(text.contains(QStringLiteral("Copy"))) << item;
         const QKeySequence key = QKeySequence::mnemonic(text);
-        if (!key.isEmpty()) EXPECT_TRUE(keys.insert(key[0].key()).second) << "key of " << item;
+        if (!key.isEmpty()) {
+            EXPECT_TRUE(keys.insert(key[0].key()).second) << "key of " << item;
+        }
     }
     EXPECT_TRUE(copy) << "no Japanese copy item: is qt6-translations-l10n installed?";
 }
