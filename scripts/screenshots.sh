@@ -58,8 +58,12 @@ window_named() {
 capture() {  # capture <window id> <file>
     DISPLAY=$display import -window "$1" "$2" 2>/dev/null
 }
+# Two pictures count as the same when at most 40 pixels differ: a text
+# field's blinking cursor, not a new line, status text or progress step.
 same_picture() {
-    [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]
+    local differ
+    differ=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+    [[ $differ =~ ^[0-9]+$ ]] && ((differ <= 40))
 }
 # Waits until what a window shows has settled: first until it differs from
 # <before> (when given), then until it has stayed the same for 3 s, longer
