@@ -134,7 +134,7 @@ stop_kelmar() {
     wait "$kelmar_pid" 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
-    kelmar_pid= xvfb_pid=
+    kelmar_pid='' xvfb_pid=''
 }
 
 # The ping button holds the focus at start: space runs the ping over four

@@ -29,12 +29,15 @@ ProgramRun RunKelmar(const std::vector<std::string>& args, const std::vector<std
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<std::string> envStore{"QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
     envStore.insert(envStore.end(), env.begin(), env.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> list;
+        list.reserve(strings.size() + 1);
+        for (std::string& s : strings) list.push_back(s.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(argStore);
+    std::vector<char*> envp = pointers(envStore);
 
     ProgramRun run;
     int out[2];
