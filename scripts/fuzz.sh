@@ -11,8 +11,9 @@ seconds=${1:-60}
 dir=${KELMAR_FUZZ_DIR:-$top/build/fuzz}
 targets=(profile echo_reply smtp_reply quoted_printable mail_composer)
 
-# Debian's clang-14 package installs clang++-14; the clang package adds clang++.
-cxx=$(command -v clang++-14 || command -v clang++)
+# Debian's clang package gives clang++; a versioned clang-N alone gives clang++-N.
+cxx=$(command -v clang++ || compgen -c clang++- | sort -V | tail -n 1)
+[ -n "$cxx" ] || { echo "fuzz: no clang++ (bash scripts/setup.sh tests)" >&2; exit 1; }
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <set>
 
 #include "platform/ui/qt/WidgetLink.h"
 #include "res/Resource.h"
@@ -132,19 +134,40 @@ TEST_F(OtherMenusTest, DismissedMenuOpensNothingAndOtherFieldsKeepTheirMenu) {
     }
 }
 
-// The field's own items still act on it: Select All then Delete empties it.
+// The field's own items still act on it: Select All then Delete (in
+// Japanese, from Qt's catalogue) empties it.
 TEST_F(OtherMenusTest, EditItemsOfTheServerMenuActOnTheField) {
     dlg.m_editServer.SetWindowText("mail.example.test");
-    for (const char* wanted : {"Select All", "Delete"}) {
+    for (const char* wanted : {"すべてを選択", "削除"}) {
         menus.choose = [wanted](const PopupMenuRequest& request) {
             for (std::size_t i = 0; i < request.items.size(); ++i)
-                if (QString::fromStdString(request.items[i]).remove('&').contains(wanted))
+                if (QString::fromStdString(request.items[i]).contains(QString::fromUtf8(wanted)))
                     return static_cast<int>(i);
             return -1;
         };
         AskForMenu(dlg.GetControlWidget(IDC_SMTP_SERVER), Ask::kMenuKey);
     }
     EXPECT_EQ(dlg.m_editServer.GetWindowText(), "");
+}
+
+// Qt's own items speak Japanese like the rest, and no two items of the menu
+// share a key, so the key of ours always chooses ours.
+TEST_F(OtherMenusTest, ServerMenuIsJapaneseAndEveryItemHasAKeyOfItsOwn) {
+    AskForMenu(dlg.GetControlWidget(IDC_SMTP_SERVER), Ask::kRightClick);
+    ASSERT_EQ(menus.menus.size(), 1U);
+    const std::vector<std::string>& items = menus.menus[0].items;
+    std::set<int> keys;
+    bool copy = false;
+    for (const std::string& item : items) {
+        const QString text = QString::fromStdString(item);
+        copy = copy || text.startsWith(QStringLiteral("コピー"));
+        EXPECT_FALSE(text.contains(QStringLiteral("Copy"))) << item;
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) {
+            EXPECT_TRUE(keys.insert(key[0].key()).second) << "key of " << item;
+        }
+    }
+    EXPECT_TRUE(copy) << "no Japanese copy item: is qt6-translations-l10n installed?";
 }
 
 }  // namespace
