@@ -57,7 +57,7 @@ std::vector<RefusalCase> RefusalCases() {
          SmtpSecurity::StartTls,
          {Say(kGreeting), AwaitLine(), Say("502 5.5.1 EHLO not implemented\r\n")},
          std::string(kEhlo) + "QUIT\r\n",
-         "ERROR: 送信に失敗しました(送信者エラー)\r\n502 5.5.1 EHLO not implemented\r\n"},
+         "ERROR: SMTP サーバーが EHLO を受け付けませんでした\r\n502 5.5.1 EHLO not implemented\r\n"},
         {"GreetingRejected",
          SmtpSecurity::StartTls,
          {Say("554 5.3.2 busy\r\n")},
@@ -87,7 +87,7 @@ TEST_P(SmtpRefusalTest, EndsWithTheBoxAndNothingButQuit) {
     SmtpOptions options;
     options.security = c.security;
     options.user = "alice";
-    options.password = "pw-never-shown";
+    options.password = SecretString("pw-never-shown");
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
 
@@ -114,7 +114,7 @@ TEST(SmtpPasswordInClearTest, SendsNothingAndSaysWhy) {
         const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, listener.port()};
         SmtpOptions options;
         options.user = "alice";
-        options.password = "pw-never-shown";
+        options.password = SecretString("pw-never-shown");
         RecordingProgressBar bar;
         MessageBoxRecorder boxes;
 
