@@ -92,8 +92,8 @@ OpeningResult Authenticate(CSmtpSocket& socket, const SmtpOptions& options,
         result = Expect(socket, socket.SendBase64Line(options.user), "334", kAuthFailure, reply);
     }
     if (result.end == End::Ready) {
-        result =
-            Expect(socket, socket.SendBase64Line(options.password.view()), "235", kAuthFailure, reply);
+        result = Expect(socket, socket.SendBase64Line(options.password.view()), "235", kAuthFailure,
+                        reply);
     }
     return result;
 }

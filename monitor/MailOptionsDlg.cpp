@@ -236,7 +236,8 @@ void CMailOptionsDlg::OnSelchangeSecurity() {
     const UINT port = ParseSmtpPort(m_editPort.GetWindowText());
     if (m_shownSecurity >= 0 && chosen >= 0 &&
         port == DefaultSmtpPort(static_cast<SmtpSecurity>(m_shownSecurity))) {
-        m_editPort.SetWindowText(std::to_string(DefaultSmtpPort(static_cast<SmtpSecurity>(chosen))));
+        m_editPort.SetWindowText(
+            std::to_string(DefaultSmtpPort(static_cast<SmtpSecurity>(chosen))));
     }
     m_shownSecurity = chosen;
 }

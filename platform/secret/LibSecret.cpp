@@ -111,9 +111,9 @@ SecretLookup Search(const SecretKey& key, bool unlock) {
     // Without SECRET_SEARCH_UNLOCK locked items are returned as they are and
     // nothing prompts; unlocked ones come first.
     const int flags = SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0);
-    GList* items = secret_service_search_sync(service.get(), Schema(), attributes.get(),
-                                              static_cast<SecretSearchFlags>(flags), nullptr,
-                                              error.out());
+    GList* items =
+        secret_service_search_sync(service.get(), Schema(), attributes.get(),
+                                   static_cast<SecretSearchFlags>(flags), nullptr, error.out());
     if (error.failed()) return {error.locked() ? SecretResult::Locked : SecretResult::Failed, {}};
     if (items == nullptr) return {SecretResult::NotStored, {}};
     // A locked item has no secret loaded: its cached lock state may lag an
@@ -142,13 +142,12 @@ SecretResult Store(const SecretKey& key, const SecretString& password) {
     const std::string label =
         "kelmar SMTP " + key.user + "@" + key.server + ":" + std::to_string(key.port);
     // libsecret copies the bytes into memory it wipes itself.
-    SecretValue* value = secret_value_new(password.data(), static_cast<gssize>(password.size()),
-                                          "text/plain");
+    SecretValue* value =
+        secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
     ErrorHolder error;
-    const gboolean stored =
-        secret_service_store_sync(service.get(), Schema(), attributes.get(),
-                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
-                                  error.out());
+    const gboolean stored = secret_service_store_sync(service.get(), Schema(), attributes.get(),
+                                                      SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                                      value, nullptr, error.out());
     secret_value_unref(value);
     if (stored && !error.failed()) return SecretResult::Done;
     return error.locked() ? SecretResult::Locked : SecretResult::Failed;
@@ -159,8 +158,8 @@ SecretResult Clear(const SecretKey& key) {
     if (service.get() == nullptr) return SecretResult::NoService;
     const Attributes attributes(key);
     ErrorHolder error;
-    const gboolean deleted = secret_service_clear_sync(service.get(), Schema(), attributes.get(),
-                                                       nullptr, error.out());
+    const gboolean deleted =
+        secret_service_clear_sync(service.get(), Schema(), attributes.get(), nullptr, error.out());
     if (error.failed()) return error.locked() ? SecretResult::Locked : SecretResult::Failed;
     return deleted ? SecretResult::Done : SecretResult::NotStored;
 }

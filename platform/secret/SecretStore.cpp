@@ -36,8 +36,8 @@ SecretResult AskResult(std::function<SecretResult()> call, int limitMs) {
 
 SecretLookup AskSearch(const SecretKey& key, bool unlock, int limitMs) {
     auto answer = std::make_shared<SecretLookup>();
-    const bool ended = RunOnWorker(
-        [answer, key, unlock] { *answer = libsecret::Search(key, unlock); }, limitMs);
+    const bool ended =
+        RunOnWorker([answer, key, unlock] { *answer = libsecret::Search(key, unlock); }, limitMs);
     if (!ended) return {SecretResult::TimedOut, {}};
     return std::move(*answer);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,9 +55,9 @@ struct TlsCase {
     bool loginOnly;        // the sink offers AUTH LOGIN alone
     const char* password;  // what kelmar sends
     bool delivered;
-    std::string commands;  // what the sink read, outside the message
-    std::string box;       // the start of the one box shown; empty: none
-    const char* detail;    // a part of OpenSSL's (or the server's) words in it
+    std::string commands;         // what the sink read, outside the message
+    std::string box;              // the start of the one box shown; empty: none
+    const char* detail;           // a part of OpenSSL's (or the server's) words in it
     bool noLoginOffered = false;  // the sink offers no AUTH though kelmar has a user
 };
 
@@ -218,9 +219,10 @@ TEST_F(AiosmtpdTlsTest, LeavesNoCopyOfThePasswordInMemory) {
         ASSERT_EQ(write(fd, password, length), static_cast<ssize_t>(length));
         close(fd);
     }
+    // "\0alice\0password", as AUTH PLAIN carries it.
     char credentials[64] = {};
-    std::memcpy(credentials + 1, kUser, std::strlen(kUser));
-    std::memcpy(credentials + 2 + std::strlen(kUser), password, length);
+    std::copy_n(kUser, std::strlen(kUser), credentials + 1);
+    std::copy_n(password, length, credentials + 2 + std::strlen(kUser));
     std::string base64 =
         Base64Encode(std::string_view(credentials, 2 + std::strlen(kUser) + length));
     for (char& c : base64) c = static_cast<char>(c + 1);  // shifted in place
@@ -234,9 +236,9 @@ TEST_F(AiosmtpdTlsTest, LeavesNoCopyOfThePasswordInMemory) {
     explicit_bzero(password, sizeof password);
     explicit_bzero(credentials, sizeof credentials);
 
-    SinkProcess sink(out.path(), {"--mode", "starttls", "--cert", Cert("server.pem"), "--key",
-                                  Cert("server.key"), "--user", kUser, "--password-file",
-                                  passwordFile});
+    SinkProcess sink(out.path(),
+                     {"--mode", "starttls", "--cert", Cert("server.pem"), "--key",
+                      Cert("server.key"), "--user", kUser, "--password-file", passwordFile});
     ASSERT_TRUE(sink.started());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
@@ -259,8 +261,8 @@ TEST_F(AiosmtpdTlsTest, LeavesNoCopyOfThePasswordInMemory) {
     EXPECT_EQ(ReadFile(out.path() / "auth.txt"), "PLAIN alice") << "the login did not happen";
     for (std::size_t i = 0; i < needles.size(); ++i) {
         EXPECT_FALSE(FoundInMemory(needles[i]))
-            << (i < 2 ? "the password" : "the AUTH PLAIN line") << (i % 2 ? " (its second half)" : "")
-            << " is left in memory";
+            << (i < 2 ? "the password" : "the AUTH PLAIN line")
+            << (i % 2 ? " (its second half)" : "") << " is left in memory";
     }
 }
 

@@ -57,7 +57,8 @@ std::vector<RefusalCase> RefusalCases() {
          SmtpSecurity::StartTls,
          {Say(kGreeting), AwaitLine(), Say("502 5.5.1 EHLO not implemented\r\n")},
          std::string(kEhlo) + "QUIT\r\n",
-         "ERROR: SMTP サーバーが EHLO を受け付けませんでした\r\n502 5.5.1 EHLO not implemented\r\n"},
+         "ERROR: SMTP サーバーが EHLO を受け付けませんでした\r\n502 5.5.1 EHLO not "
+         "implemented\r\n"},
         {"GreetingRejected",
          SmtpSecurity::StartTls,
          {Say("554 5.3.2 busy\r\n")},

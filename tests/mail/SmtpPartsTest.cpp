@@ -5,9 +5,9 @@
 #include <string>
 
 #include "mail/Base64.h"
-#include "tests/support/SecretTool.h"
 #include "mail/EhloReply.h"
 #include "mail/SmtpOptions.h"
+#include "tests/support/SecretTool.h"
 
 namespace {
 

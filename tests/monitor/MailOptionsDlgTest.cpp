@@ -353,9 +353,9 @@ TEST_F(MailOptionsDlgTest, ACertificatePathTheSettingsCannotHoldIsRefused) {
         bool kept;
     };
     const PathCase cases[] = {
-        {dirs + "/a.p", true},                  // 255 bytes
-        {dirs + "/ab.p", false},                // 256 bytes
-        {"/etc/ssl/会社/ca.pem", true},         // every character in CP932
+        {dirs + "/a.p", true},                // 255 bytes
+        {dirs + "/ab.p", false},              // 256 bytes
+        {"/etc/ssl/会社/ca.pem", true},       // every character in CP932
         {"/etc/ssl/caf\xC3\xA9.pem", false},  // é is not
         {"/etc/ssl/\xF0\x9F\x94\x92.pem", false},
     };

@@ -11,9 +11,13 @@
 
 namespace {
 
-const std::vector<std::string> kReport = {
-    "COUNT=1",          std::string("KELMAR1=") + kSilentHost, "EMAILSW=1", "TO=kanri@example.jp",
-    "FROM=kelmar@example.jp", "SMTP=127.0.0.1",               "SUBJECT=障害通知"};
+const std::vector<std::string> kReport = {"COUNT=1",
+                                          std::string("KELMAR1=") + kSilentHost,
+                                          "EMAILSW=1",
+                                          "TO=kanri@example.jp",
+                                          "FROM=kelmar@example.jp",
+                                          "SMTP=127.0.0.1",
+                                          "SUBJECT=障害通知"};
 
 struct UnusableCase {
     const char* name;

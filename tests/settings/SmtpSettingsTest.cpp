@@ -91,9 +91,9 @@ TEST(SmtpSettingsParseTest, PortsAndSecurities) {
     for (const auto& [text, port] : ports) EXPECT_EQ(ParseSmtpPort(text), port) << text;
     // Only empty is the default; anything unreadable is no security at all.
     const std::pair<const char*, std::optional<SmtpSecurity>> securities[] = {
-        {"", SmtpSecurity::None},  {"0", SmtpSecurity::None},      {"1", SmtpSecurity::StartTls},
-        {"2", SmtpSecurity::Tls},  {"3", std::nullopt},            {" 1", std::nullopt},
-        {"01", std::nullopt},      {"STARTTLS", std::nullopt},     {"1 ", std::nullopt},
+        {"", SmtpSecurity::None}, {"0", SmtpSecurity::None},  {"1", SmtpSecurity::StartTls},
+        {"2", SmtpSecurity::Tls}, {"3", std::nullopt},        {" 1", std::nullopt},
+        {"01", std::nullopt},     {"STARTTLS", std::nullopt}, {"1 ", std::nullopt},
     };
     for (const auto& [text, security] : securities) {
         EXPECT_EQ(ParseSmtpSecurity(text), security) << text;

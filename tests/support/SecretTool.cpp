@@ -151,7 +151,8 @@ bool ParseMapping(const std::string& line, Mapping& out) {
 bool HoldsUnshifted(const char* bytes, std::size_t size, const std::string& shifted) {
     const char first = static_cast<char>(shifted[0] - 1);
     for (const char* at = bytes; size >= shifted.size();) {
-        const char* hit = static_cast<const char*>(std::memchr(at, first, size - shifted.size() + 1));
+        const char* hit =
+            static_cast<const char*>(std::memchr(at, first, size - shifted.size() + 1));
         if (hit == nullptr) return false;
         std::size_t i = 1;
         while (i < shifted.size() && static_cast<char>(hit[i] + 1) == shifted[i]) ++i;

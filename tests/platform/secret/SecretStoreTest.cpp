@@ -27,8 +27,8 @@ bool NeedsKeyring() {
     return std::getenv("KELMAR_TEST_KEYRING") == nullptr;
 }
 
-#define SKIP_WITHOUT_KEYRING()                                                                    \
-    if (NeedsKeyring())                                                                           \
+#define SKIP_WITHOUT_KEYRING() \
+    if (NeedsKeyring())        \
     GTEST_SKIP() << "needs a keyring: run through tests/platform/secret/run_with_keyring.sh"
 
 // Waits (bounded) until every worker a stopped daemon held has ended.
@@ -49,9 +49,9 @@ TEST(SecretServiceTest, StoresFindsAndRemovesPerServerPortAndUser) {
     EXPECT_EQ(found.password, password);
     EXPECT_EQ(SecretToolLookup(kItem), password);
     // Each of server, port and user tells items apart.
-    for (const SecretKey& other : {SecretKey{"mail.example.jp", 465, "alice"},
-                                   SecretKey{"mail.example.jp", 587, "bob"},
-                                   SecretKey{"smtp.example.jp", 587, "alice"}}) {
+    for (const SecretKey& other :
+         {SecretKey{"mail.example.jp", 465, "alice"}, SecretKey{"mail.example.jp", 587, "bob"},
+          SecretKey{"smtp.example.jp", 587, "alice"}}) {
         EXPECT_EQ(LookupSmtpPassword(other, UnlockPrompt::Never).result, SecretResult::NotStored);
     }
     // Storing again replaces the item.
