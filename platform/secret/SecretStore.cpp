@@ -1,5 +1,6 @@
 #include "platform/secret/SecretStore.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -46,10 +47,6 @@ SecretLookup AskSearch(const SecretKey& key, bool unlock, int limitMs) {
 
 SecretResult ProbeSecretService() {
     return AskResult(libsecret::Probe, g_answerLimitMs);
-}
-
-bool SecretServiceAvailable() {
-    return ProbeSecretService() == SecretResult::Done;
 }
 
 SecretLookup LookupSmtpPassword(const SecretKey& key, UnlockPrompt prompt) {

@@ -57,8 +57,6 @@ struct SecretLookup {
 // Done when a Secret Service answers on the session bus, else NoService or
 // TimedOut.
 SecretResult ProbeSecretService();
-// True when ProbeSecretService answers Done.
-bool SecretServiceAvailable();
 
 // The password stored for the key: found in this process or the Secret
 // Service, or why not. With UnlockPrompt::Never a locked item is Locked and

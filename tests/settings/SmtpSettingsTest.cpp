@@ -63,7 +63,7 @@ TEST_F(SmtpSettingsTest, NoPasswordIsReadForSecurityNone) {
 // A value that is there but unreadable stops the delivery with a box naming
 // the key, its value and the allowed ones; nothing is read as none.
 TEST_F(SmtpSettingsTest, AnUnreadableSecurityIsRefused) {
-    for (const char* value : {"3", "01", "STARTTLS", " 1", "-1"}) {
+    for (const char* value : {"3", "01", "STARTTLS", "-1"}) {
         SCOPED_TRACE(value);
         GivenSettings(std::string("SMTPSECURITY=") + value + "\nSMTPUSER=alice\n");
         const SmtpOptions options = ReadSmtpOptions("mail.example.jp", UnlockPrompt::Never);

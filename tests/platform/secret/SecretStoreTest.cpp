@@ -40,7 +40,7 @@ void WaitForWorkers() {
 
 TEST(SecretServiceTest, StoresFindsAndRemovesPerServerPortAndUser) {
     SKIP_WITHOUT_KEYRING();
-    ASSERT_TRUE(SecretServiceAvailable());
+    ASSERT_EQ(ProbeSecretService(), SecretResult::Done);
     const SecretKey key{"mail.example.jp", 587, "alice"};
     const std::string password = UniquePassword("round-trip");
     ASSERT_EQ(StoreSmtpPassword(key, password), SecretResult::Done);
