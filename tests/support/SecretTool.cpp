@@ -171,12 +171,15 @@ bool FoundInMemory(const std::string& shifted) {
     const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     if (mem < 0) return false;
     constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::uintptr_t kMappingMax = std::uintptr_t{1} << 30;
     std::vector<char> chunk(kChunk + shifted.size());
     bool found = false;
     for (std::string line; !found && std::getline(maps, line);) {
         Mapping m;
+        // Past a gigabyte a mapping is a reservation (the sanitizers' shadow
+        // memory), not data of this process.
         if (!ParseMapping(line, m) || m.perms.size() < 2 || m.perms[0] != 'r' ||
-            m.perms[1] != 'w' || m.name.starts_with("[v")) {
+            m.perms[1] != 'w' || m.name.starts_with("[v") || m.end - m.start > kMappingMax) {
             continue;
         }
         // Chunks overlap by the text's length, so no match is split.

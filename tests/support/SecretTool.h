@@ -61,8 +61,8 @@ private:
 // never matches what it looks for.
 std::string Shifted(std::string_view text);
 
-// True when a readable, writable mapping of this process holds the text
-// whose Shifted form is given.
+// True when a readable, writable mapping of this process (of at most 1 GiB)
+// holds the text whose Shifted form is given.
 bool FoundInMemory(const std::string& shifted);
 
 // True when the page at address is left out of core dumps (VmFlags "dd").
