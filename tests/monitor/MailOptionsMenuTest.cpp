@@ -76,14 +76,19 @@ TEST_P(MailOptionsMenuTest, ItemOpensTheMailSettingsDialog) {
     menus.choose = [](const PopupMenuRequest&) { return 0; };
     std::string caption;
     bool opened = false;
-    QTimer::singleShot(0, [&] {
+    // The dialog asks the keyring while it opens, in a wait that lets posted
+    // events through: look for it until it runs modal.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* options =
             dynamic_cast<CMailOptionsDlg*>(LinkedWindow(QApplication::activeModalWidget()));
-        ASSERT_NE(options, nullptr) << "no mail settings dialog runs";
+        if (options == nullptr) return;
+        poll.stop();
         opened = true;
         caption = options->GetWindowText();
         options->EndDialog(IDCANCEL);
     });
+    poll.start(10);
     QTimer guard;  // a fault must not leave a modal loop running
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
