@@ -6,6 +6,9 @@
 # guide's pictures from real windows.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# setup.sh installs every prerequisite of the tests, and this runs as root:
+# a test that finds one missing fails instead of skipping.
+export CI=${CI:-true}
 bash "$top/scripts/setup.sh"
 
 echo "=== lint"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/Prerequisite.h"
 #include "tests/support/SecretTool.h"
 
 namespace {
@@ -17,8 +18,8 @@ class SecretServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("KELMAR_TEST_KEYRING") == nullptr) {
-            GTEST_SKIP()
-                << "needs a keyring: run through tests/platform/secret/run_with_keyring.sh";
+            MISSING_PREREQUISITE(
+                "needs a keyring: run through tests/platform/secret/run_with_keyring.sh");
         }
     }
 };
