@@ -46,6 +46,14 @@ constexpr DWORD kMinuteMs = 60 * 1000;
 // the first day: 3.3 MB) or of 3 kB per mail (696 mails) goes past it; the
 // growth seen without a leak is a few kB.
 constexpr long kResidentGrowthBoundKb = 2048;
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer holds freed memory in quarantine (up to 256 MB) and grows
+// its shadow with it, so resident size tells nothing of leaks there; its
+// leak check at exit finds them instead.
+constexpr bool kResidentSizeShowsLeaks = false;
+#else
+constexpr bool kResidentSizeShowsLeaks = true;
+#endif
 
 std::string HostAddress(int number) {
     return "127.0." + std::to_string(1 + number / 200) + "." + std::to_string(1 + number % 200);
@@ -227,7 +235,9 @@ TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
     ASSERT_GT(residentAfterWarmUp, 0);
     ASSERT_GT(descriptorsAfterWarmUp, 0);
     EXPECT_EQ(descriptorsAtEnd, descriptorsAfterWarmUp);
-    EXPECT_LE(residentAtEnd - residentAfterWarmUp, kResidentGrowthBoundKb);
+    if (kResidentSizeShowsLeaks) {
+        EXPECT_LE(residentAtEnd - residentAfterWarmUp, kResidentGrowthBoundKb);
+    }
     // The last check is a failing one: its stamp carries the marker.
     EXPECT_NE(stamp.find(kErrorMarker), std::string::npos);
 }
