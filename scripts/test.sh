@@ -14,6 +14,9 @@
 # before is purged too). Without root those parts are skipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# setup.sh installs every prerequisite of the tests, and this runs as root:
+# a test that finds one missing fails instead of skipping.
+export CI=${CI:-true}
 bash "$top/scripts/setup.sh" package tests
 
 echo "=== lint"

@@ -23,6 +23,7 @@
 #include "platform/base/Clock.h"
 #include "platform/tcp/Socket.h"
 #include "tests/mail/AiosmtpdSink.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/support/ScopedSeam.h"
 #include "tests/support/SecretTool.h"
 
@@ -113,8 +114,10 @@ protected:
     static void TearDownTestSuite() { certs_.reset(); }
 
     void SetUp() override {
-        if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
-        if (!certsMade_) GTEST_SKIP() << "the openssl command could not make the test certificates";
+        if (access(kPython, X_OK) != 0) MISSING_PREREQUISITE(kPython << " is not installed");
+        if (!certsMade_) {
+            MISSING_PREREQUISITE("the openssl command could not make the test certificates");
+        }
         waitLimit_.Set(kWaitLimitMs);
         localTime_.Set(FixedLocalTime);
     }
@@ -147,7 +150,7 @@ TEST_P(AiosmtpdTlsTest, DeliversOrEndsAsAsked) {
     ASSERT_TRUE(sink.started());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
-        GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
     }
     ASSERT_NE(port, 0U) << "the aiosmtpd sink did not start";
 
@@ -242,7 +245,7 @@ TEST_F(AiosmtpdTlsTest, LeavesNoCopyOfThePasswordInMemory) {
     ASSERT_TRUE(sink.started());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
-        GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
     }
     ASSERT_NE(port, 0U) << "the aiosmtpd sink did not start";
     options.port = port;
@@ -269,12 +272,12 @@ TEST_F(AiosmtpdTlsTest, LeavesNoCopyOfThePasswordInMemory) {
 // TLS spoken to a server that answers in clear fails the handshake, with
 // OpenSSL's words in the box and no command sent.
 TEST(AiosmtpdTlsHandshakeTest, PlainServerFailsTheHandshake) {
-    if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
+    if (access(kPython, X_OK) != 0) MISSING_PREREQUISITE(kPython << " is not installed");
     TempDir out;
     SinkProcess sink(out.path());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
-        GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
     }
     ASSERT_NE(port, 0U);
     const ScopedSeam<int> waitLimit{CSocket::SetWaitLimitForTesting, kWaitLimitMs};

@@ -14,6 +14,7 @@
 
 #include "platform/secret/SecretStore.h"
 #include "tests/monitor/MailOptionsTestSupport.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/support/SecretTool.h"
 
 namespace {
@@ -22,8 +23,8 @@ class MailOptionsKeyringTest : public MailOptionsDlgTest {
 protected:
     void SetUp() override {
         if (std::getenv("KELMAR_TEST_KEYRING") == nullptr) {
-            GTEST_SKIP() << "needs a keyring: run through "
-                            "tests/platform/secret/run_with_keyring.sh";
+            MISSING_PREREQUISITE(
+                "needs a keyring: run through tests/platform/secret/run_with_keyring.sh");
         }
         MailOptionsDlgTest::SetUp();
         ASSERT_EQ(ProbeSecretService(), SecretResult::Done);

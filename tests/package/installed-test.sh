@@ -13,7 +13,8 @@
 # Then dpkg -r and dpkg -P leave no file of the package behind.
 #
 # Needs root (skips with a message without it); the window part also needs
-# xvfb-run, xdotool and python3-aiosmtpd.
+# xvfb-run, xdotool and python3-aiosmtpd. Under CI=true, where the test
+# command provides all of them, a missing one fails instead of skipping.
 set -euo pipefail
 
 deb=${1:?usage: installed-test.sh <package.deb>}
@@ -23,9 +24,13 @@ silent=127.1.9.9
 work=$(mktemp -d)
 step() { echo "package-test: $*"; }
 fail() { echo "package-test: FAIL: $*" >&2; exit 1; }
+skip() {
+    [ "${CI:-}" != true ] || fail "missing under CI=true: $*"
+    echo "package-test: SKIP: $*"
+}
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "package-test: SKIP: installing a package needs root"
+    skip "installing a package needs root"
     exit 0
 fi
 
@@ -82,7 +87,7 @@ launch=$(sed -n 's/^Exec=//p' /usr/share/applications/kelmar32.desktop)
 
 if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null ||
     ! /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null; then
-    echo "package-test: SKIP: the window part needs xvfb-run, xdotool and python3-aiosmtpd"
+    skip "the window part needs xvfb-run, xdotool and python3-aiosmtpd"
 else
     step "an unprivileged user starts kelmar from the menu entry"
     if id "$user" >/dev/null 2>&1; then  # left by a run that was killed

@@ -12,6 +12,7 @@
 #include "platform/secret/SecretStore.h"
 #include "res/Resource.h"
 #include "tests/schedule/ScheduleTestSupport.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/support/SecretTool.h"
 
 namespace {
@@ -38,8 +39,9 @@ class KeyringDeliveryTest : public ScheduleWindowTest {
 protected:
     void SetUp() override {
         if (std::getenv("KELMAR_TEST_KEYRING") == nullptr) {
-            GTEST_SKIP() << "needs a keyring: run through "
-                            "tests/platform/secret/run_with_keyring.sh";
+            MISSING_PREREQUISITE(
+                "needs a keyring: run through "
+                "tests/platform/secret/run_with_keyring.sh");
         }
         ScheduleWindowTest::SetUp();
         smtpPort.Set(listener.port());

@@ -16,6 +16,7 @@
 
 #include "platform/base/BlockingWait.h"
 #include "platform/base/WorkerCall.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/support/ScopedSeam.h"
 #include "tests/support/SecretTool.h"
 
@@ -29,7 +30,7 @@ bool NeedsKeyring() {
 
 #define SKIP_WITHOUT_KEYRING() \
     if (NeedsKeyring())        \
-    GTEST_SKIP() << "needs a keyring: run through tests/platform/secret/run_with_keyring.sh"
+    MISSING_PREREQUISITE("needs a keyring: run through tests/platform/secret/run_with_keyring.sh")
 
 // Waits (bounded) until every worker a stopped daemon held has ended.
 void WaitForWorkers() {

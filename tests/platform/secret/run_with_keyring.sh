@@ -3,11 +3,19 @@
 # unlocked, its files in a temporary HOME; the test sees KELMAR_TEST_KEYRING=1
 # and the daemon's process id in KELMAR_TEST_KEYRING_PID (to stop and go on
 # with). No display: an unlock dialog the keyring raises fails at once.
-# Exits 77 (skipped) with a message when a tool is missing.
+# Exits 77 (skipped) with a message when a tool is missing; under CI=true,
+# where the test command installs every tool, exits 1 (failed) instead.
+missing() {
+    if [ "${CI:-}" = true ]; then
+        echo "failed, missing under CI=true: $1"
+        exit 1
+    fi
+    echo "skipped: $1"
+    exit 77
+}
 for tool in dbus-run-session dbus-send dbus-monitor gnome-keyring-daemon secret-tool; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is missing (Debian packages dbus-bin, gnome-keyring, libsecret-tools)"
-        exit 77
+        missing "$tool is missing (Debian packages dbus-bin, gnome-keyring, libsecret-tools)"
     fi
 done
 home=$(mktemp -d /tmp/kelmar-keyring-XXXXXX) || exit 1
@@ -27,7 +35,6 @@ HOME=$home XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$h
             tries=$((tries + 1))
             if [ $tries -gt 100 ]; then
                 kill $daemon 2>/dev/null
-                echo "skipped: gnome-keyring-daemon did not start"
                 exit 77
             fi
             sleep 0.1
@@ -38,3 +45,6 @@ HOME=$home XDG_RUNTIME_DIR=$home/run XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$h
         kill $daemon 2>/dev/null
         wait $daemon 2>/dev/null
         exit $status' sh "$@"
+status=$?
+[ $status -eq 77 ] && missing "the keyring daemon did not start"
+exit $status
