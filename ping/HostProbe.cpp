@@ -18,6 +18,14 @@ bool HasAddress(const HostEntry& entry) {
     return !entry.addresses.empty() || !entry.addresses6.empty();
 }
 
+// An IPv6 address that is no IPv4 host in disguise (::ffff:a.b.c.d).
+bool IsIPv6AddressText(const std::string& host) {
+    IPv6Address address;
+    std::uint32_t mapped = 0;
+    return host.find(':') != std::string::npos && ParseIPv6(host, address) &&
+           !IsMappedIPv4(address, mapped);
+}
+
 // The destination as the banner shows it: dotted IPv4, or RFC 5952 IPv6.
 std::string AddressText(const SocketAddress& address) {
     return address.IsIPv6() ? FormatIPv6(address.address6) : FormatDottedIPv4(address.address);
@@ -34,34 +42,39 @@ BOOL CHostProbe::Probe(const std::string& host) {
     m_outcome = ProbeOutcome{};
     m_outcome.host = host;
     const std::string saved = ShowPinging(host);
-    const SOCKET s = m_layer.OpenIcmpSocket();
+    // An IPv6 address text is known to need the ICMPv6 socket before it is
+    // resolved: that one takes the ICMP socket's place.
+    const bool bIPv6Text = IsIPv6AddressText(host);
+    const SOCKET s = bIPv6Text ? m_layer.OpenIcmp6Socket() : m_layer.OpenIcmpSocket();
     if (s == INVALID_SOCKET) {
         ReportSocketError("socket()");
     } else {
-        ProbeOn(s, host);
+        ProbeOn(s, host, bIPv6Text);
         CloseSocket(s);
     }
     RestoreStatus(saved);
     return m_flag;
 }
 
-// Resolves the host and sends its echoes. An unresolvable host writes only
-// its error line.
-void CHostProbe::ProbeOn(SOCKET s, const std::string& host) {
+// Resolves the host and sends its echoes on s, a socket of the family the
+// host turned out to have. An unresolvable host writes only its error line.
+void CHostProbe::ProbeOn(SOCKET s, const std::string& host, bool bIPv6Socket) {
     HostEntry entry;
     if (!m_layer.Resolve(host, entry) || !HasAddress(entry)) {
         ReportSocketError(NotFoundText(host));
         return;
     }
-    if (entry.addresses.empty()) {
+    if (!entry.addresses.empty()) {
+        EchoAll(s, entry, host, SocketAddress{entry.addresses.front(), 0});
+    } else if (bIPv6Socket) {
+        EchoAll(s, entry, host, SocketAddress::IPv6(entry.addresses6.front()));
+    } else {
         ProbeIPv6(entry, host);
-        return;
     }
-    EchoAll(s, entry, host, SocketAddress{entry.addresses.front(), 0});
 }
 
-// Only the answer says which family a host text means, so the ICMPv6 socket
-// is opened after it, beside the ICMP one; it fails as that one would.
+// Only its answer says which family a name means, so its ICMPv6 socket is
+// opened after it, beside the ICMP one; it fails as that one would.
 void CHostProbe::ProbeIPv6(const HostEntry& entry, const std::string& host) {
     const SOCKET s = m_layer.OpenIcmp6Socket();
     if (s == INVALID_SOCKET) {

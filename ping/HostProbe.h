@@ -52,7 +52,7 @@ public:
 private:
     enum class Received { kAnswer, kSkipped, kFailed };
 
-    void ProbeOn(SOCKET s, const std::string& host);
+    void ProbeOn(SOCKET s, const std::string& host, bool bIPv6Socket);
     void ProbeIPv6(const HostEntry& entry, const std::string& host);
     void EchoAll(SOCKET s, const HostEntry& entry, const std::string& host,
                  const SocketAddress& destination);

@@ -40,7 +40,7 @@ std::string ZoneText(std::uint32_t scopeId) {
     return std::to_string(scopeId);
 }
 
-unsigned Field(const IPv6Address& address, int k) {
+unsigned Field(const IPv6Address& address, std::size_t k) {
     return (static_cast<unsigned>(address.bytes[2 * k]) << 8) | address.bytes[2 * k + 1];
 }
 

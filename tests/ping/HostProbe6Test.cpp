@@ -16,7 +16,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using Lines = std::vector<std::string>;
 
 const std::string kHost = "2001:db8::1";
@@ -56,7 +55,8 @@ TEST_F(HostProbe6Test, AnsweringHostGivesBannerFourAnswersAndSeparator) {
     EXPECT_THAT(m_sink.statusHistory, ElementsAre("Now Pinging 2001:db8::1", "Ready"));
     EXPECT_EQ(m_net.ProbesTo(kHost), 4);
     EXPECT_EQ(m_net.Sockets6Opened(), 1);
-    EXPECT_EQ(m_net.SocketsOpen(), 0) << "both sockets closed";
+    EXPECT_EQ(m_net.SocketsOpened(), 0) << "an address text needs no ICMP socket";
+    EXPECT_EQ(m_net.SocketsOpen(), 0);
     EXPECT_EQ(Elapsed(), 40u);
 }
 
@@ -145,13 +145,25 @@ TEST_F(HostProbe6Test, RefusedSocketWritesOnlyItsErrorLine) {
     EXPECT_THAT(Ping(kHost), ElementsAre("ERR socket() [10013]\t"));
     EXPECT_EQ(m_bPingOK, FALSE);
     EXPECT_TRUE(m_net.Sends().empty());
+    EXPECT_TRUE(m_net.ResolveQueries().empty()) << "the socket comes first, as for IPv4";
     EXPECT_EQ(m_net.SocketsOpen(), 0);
+}
+
+TEST_F(HostProbe6Test, RefusedSocketOfANameComesAfterItsLookUp) {
+    m_net.AddName6("v6.example", "2001:db8::7");
+    m_net.FailNext(FakeCall::kSocket6, WSAEACCES);
+    EXPECT_THAT(Ping("v6.example"), ElementsAre("ERR socket() [10013]\t"));
+    EXPECT_THAT(m_net.ResolveQueries(), ElementsAre("v6.example"));
+    EXPECT_EQ(m_net.SocketsOpen(), 0) << "the ICMP socket closed too";
 }
 
 // A layer that knows no IPv6 keeps the interface's own answer.
 class IPv4OnlyLayer : public FakeSocketLayer {
 public:
-    SOCKET OpenIcmp6Socket() override { return ISocketLayer::OpenIcmp6Socket(); }
+    SOCKET OpenIcmp6Socket() override {
+        // The interface's own default, past the fake's: what is under test.
+        return ISocketLayer::OpenIcmp6Socket();  // NOLINT(bugprone-parent-virtual-call)
+    }
 };
 
 TEST(HostProbe6WithoutIPv6Test, LayerWithoutIPv6RefusesTheFamily) {
