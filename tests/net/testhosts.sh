@@ -6,7 +6,8 @@
 # fd00:6b6d::/64, with nftables rules and a responder that make some of them
 # silent, slow, hostile, answer with TTL (hop limit) 128 or with ICMPv6 errors.
 # README.md beside this file lists the hosts. Needs root; without it "up"
-# says so and succeeds, and the tests that need the hosts skip themselves.
+# says so and succeeds, and the tests that need the hosts skip themselves;
+# under CI=true, where the test command runs as root, it fails instead.
 # "up" is idempotent: it rebuilds the rules and restarts the responder.
 set -euo pipefail
 
@@ -23,6 +24,10 @@ fd00:6b6d::10 fd00:6b6d::13 fd00:6b6d::14 fd00:6b6d::20 fd00:6b6d::30 fd00:6b6d:
 responder6="fd00:6b6d::5, fd00:6b6d::10, fd00:6b6d::13, fd00:6b6d::14, fd00:6b6d::20, fd00:6b6d::30, fd00:6b6d::40"
 
 if [ "$(id -u)" -ne 0 ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "testhosts: not root under CI=true: no test hosts" >&2
+        exit 1
+    fi
     echo "testhosts: not root: no test hosts; the tests that need them will skip"
     exit 0
 fi
