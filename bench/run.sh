@@ -3,7 +3,7 @@
 # or BENCH_BUILD_DIR), runs them, the probes on the test hosts
 # (tests/net/testhosts.sh; root), and writes the comparison table into
 # bench/README.md between its table markers. Every figure is set beside its
-# peer from the same run. Only 127.x addresses are used.
+# peer from the same run. Only 127.x addresses and ::1 are used.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BENCH_BUILD_DIR:-$top/build/bench}
@@ -31,7 +31,7 @@ in_ns=()
 
 echo "bench: probes"
 "${in_ns[@]}" "$dir/bench/ping_bench" --benchmark_format=json --benchmark_min_time=0.5 \
-    --benchmark_filter='BM_(ProbeOwnWork|ProbeLoopback|FourBareRoundTrips|IputilsPing4|RunOverRange/50|FpingRange/50|SilentHostWait.*)$' \
+    --benchmark_filter='BM_(ProbeOwnWork6?|ProbeLoopback6?|FourBareRoundTrips6?|IputilsPing[46]|RunOverRange/50|FpingRange/50|SilentHostWait.*)$' \
     >"$out/ping.json"
 echo "bench: sweep"
 "${in_ns[@]}" "$dir/bench/address_bench" --benchmark_format=json \

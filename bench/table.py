@@ -21,6 +21,10 @@ def fmt(value, unit):
     return "not measured" if value is None else f"{value:,.3f} {unit}" if unit == "ms" else f"{value:,.0f} {unit}"
 
 
+def ratio_of(ours, floor):
+    return "–" if ours is None or floor is None else f"{ours / floor:.3g}×"
+
+
 def row(what, ours, peer, peer_name, meaning, unit="ms"):
     ratio = "–" if ours is None or peer is None else f"{ours / peer:.3g}"
     return f"| {what} | {fmt(ours, unit)} | {fmt(peer, unit)} ({peer_name}) | {ratio} | {meaning} |"
@@ -43,6 +47,14 @@ def main():
         row("4-echo probe of 127.0.0.1", probe, g("BM_IputilsPing4"), "`ping -c4 -i 0.002`",
             "below 1: a probe costs a small part of a ping process; the floor is the four round "
             f"trips ({fmt(bare_trips, 'ms')} on a bare socket in the same run){own}"),
+        row("4-echo probe of ::1 (ICMPv6)", g("BM_ProbeLoopback6"), g("BM_IputilsPing6"),
+            "`ping -6 -c4 -i 0.002`",
+            "below 1 as for IPv4; the floor is the four ICMPv6 round trips "
+            f"({fmt(g('BM_FourBareRoundTrips6'), 'ms')} on a bare socket in the same run, "
+            f"the probe {ratio_of(g('BM_ProbeLoopback6'), g('BM_FourBareRoundTrips6'))} of them, "
+            "goal at most 1.3)"
+            + (f"; our own time beyond them: {g('BM_ProbeOwnWork6'):.4f} ms"
+               if g("BM_ProbeOwnWork6") else "")),
         row("ping run over 50 answering 127.x hosts", g("BM_RunOverRange/50"),
             g("BM_FpingRange/50"), "`fping -c4` over the same",
             "below 1: kelmar's serial run beats fping, which paces its requests (`-p10 -i1`); "
