@@ -10,9 +10,6 @@
 
 namespace {
 
-// Host texts are read through a buffer of 256 bytes.
-constexpr std::size_t kHostTextLimit = 255;
-
 // The monitor probe writes into the results list, the status line and the
 // banner field; each is painted at once.
 class MonitorProbeSink : public IProbeSink {
@@ -82,9 +79,9 @@ std::vector<std::string> CMonitorDlg::ResultLines() const {
 
 int CMonitorDlg::SendLogMail(const std::string& server, const std::string& sender,
                              const std::string& recipient, const std::string& subject, int quiet,
-                             CProgressCtrl* progress) {
+                             CProgressCtrl* progress, const std::vector<std::string>& changeLines) {
     CProgressCtrl& bar = progress ? *progress : m_progress;
     return ::SendLogMail(
         server, sender, recipient, subject, quiet, bar, [this] { return ResultLines(); },
-        ReadSmtpOptions(server));
+        ReadSmtpOptions(server), changeLines);
 }

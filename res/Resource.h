@@ -6,9 +6,11 @@ inline constexpr unsigned IDP_SOCKETS_INIT_FAILED = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
+inline constexpr unsigned IDD_NOTIFY_OPTIONS_DIALOG = 131;
 
 // Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
+inline constexpr int IDM_NOTIFY_OPTIONS = 32800;
 
 // Ranges kept for what comes, so that identifiers never meet:
 //   alerts and notification settings   templates 131-132, controls 1100-1199, menus 32800-32819
@@ -53,6 +55,19 @@ inline constexpr int IDC_SMTP_PASSWORD = 1023;
 inline constexpr int IDC_PASSWORD_NOTE = 1024;
 inline constexpr int IDC_SMTP_CA_FILE = 1025;
 inline constexpr int IDC_BROWSE_CA_FILE = 1026;
+
+// Notification settings dialog.
+inline constexpr int IDC_DOWN_AFTER = 1100;
+inline constexpr int IDC_UP_AFTER = 1101;
+inline constexpr int IDC_REMIND_MINUTES = 1102;
+inline constexpr int IDC_QUIET_FROM = 1103;
+inline constexpr int IDC_QUIET_TO = 1104;
+inline constexpr int IDC_MAIL_MODE = 1105;
+inline constexpr int IDC_NOTIFY_DESKTOP = 1106;
+inline constexpr int IDC_TRAY_ICON = 1107;
+inline constexpr int IDC_SCHEDULE_AT_START = 1108;
+inline constexpr int IDC_AUTOSTART = 1109;
+inline constexpr int IDC_CONFIRM_QUIT = 1110;
 
 // Registers every dialog template, icon and string with the platform.
 void RegisterResources();

@@ -86,6 +86,12 @@ void FormSettingsPath() {
     path = std::move(formed);
 }
 
+std::string CurrentSettingsDirectory() {
+    char buffer[kSettingsPathBufferSize];
+    if (GetCurrentDirectory(sizeof buffer, buffer) == 0) return "";
+    return buffer;
+}
+
 const std::string& SettingsPath() {
     return PathStorage();
 }

@@ -37,6 +37,10 @@ inline constexpr std::size_t kSettingsPathBufferSize = 2080;
 // the path stays empty and the settings are neither read nor written.
 void FormSettingsPath();
 
+// The directory FormSettingsPath would form the path in (the current
+// directory), without forming it; empty when it cannot be found.
+std::string CurrentSettingsDirectory();
+
 // The formed path; empty until FormSettingsPath has run.
 const std::string& SettingsPath();
 
