@@ -39,9 +39,7 @@ std::tm CMonitorAlerts::Clock::ToLocal(std::time_t wall) const {
 
 CMonitorAlerts::CMonitorAlerts() = default;
 
-CMonitorAlerts::~CMonitorAlerts() {
-    if (m_tray) m_tray->SetVisible(false);
-}
+CMonitorAlerts::~CMonitorAlerts() = default;
 
 void CMonitorAlerts::UseDesktop(IDesktopNotifier* notifier, ITrayIcon* tray) {
     if (m_desktop) m_gate.RemoveChannel(m_desktop.get());

@@ -48,20 +48,15 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-// A string value: backslash and the control characters escaped; a leading
-// blank kept as \s.
+// A string value: backslash and tab escaped (the paths are absolute, so no
+// value starts with a blank, and line breaks are refused before).
 std::string StringValue(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (const char c : text) {
         if (c == '\\') {
             out += "\\\\";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == ' ' && i == 0) {
-            out += "\\s";
         } else {
             out += c;
         }

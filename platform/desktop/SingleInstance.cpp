@@ -7,6 +7,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,12 +57,14 @@ public:
     std::function<void()> onRaise;
 
 private:
+    // The later start closes its end once it has the answer; one that does
+    // not is let go after the wait it would have given up by.
     void TakeRequests() {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(kRaiseWaitMs, socket, &QLocalSocket::disconnectFromServer);
             socket->write("ok\n");
             socket->flush();
-            socket->disconnectFromServer();
             if (onRaise) onRaise();
         }
     }

@@ -140,6 +140,18 @@ class Watcher(dbus.service.Object):
     def StatusNotifierItemRegistered(self, service):
         pass
 
+    # Qt reads the properties through the introspection data, which
+    # dbus-python does not write for properties of its own.
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, out_signature="s",
+                         path_keyword="object_path", connection_keyword="connection")
+    def Introspect(self, object_path, connection):
+        xml = super().Introspect(object_path, connection)
+        properties = ('<property name="RegisteredStatusNotifierItems" type="as" access="read"/>'
+                      '<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>'
+                      '<property name="ProtocolVersion" type="i" access="read"/>')
+        opening = f'<interface name="{WATCHER}">'
+        return xml.replace(opening, opening + properties, 1)
+
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
         return self.GetAll(interface)[name]
