@@ -86,11 +86,11 @@ void CAlertGate::EndCheck(AlertSource source) {
     const std::time_t now = m_clock.Now();
     const AlertTime at = TimeOf(now);
     const std::uint64_t check = m_check++;
-    std::vector<AlertEvent> events = std::exchange(m_pending, {});
-    for (AlertEvent& event : events) event.at = at;
+    for (AlertEvent& event : m_pending) event.at = at;
     if (m_rules.InQuietHours(at.local)) {
-        m_held.insert(m_held.end(), std::make_move_iterator(events.begin()),
-                      std::make_move_iterator(events.end()));
+        m_held.insert(m_held.end(), std::make_move_iterator(m_pending.begin()),
+                      std::make_move_iterator(m_pending.end()));
+        m_pending.clear();
         return;
     }
     if (!m_held.empty()) {
@@ -98,26 +98,35 @@ void CAlertGate::EndCheck(AlertSource source) {
         MarkTold(summary.events, now);
         Deliver(summary);
     }
-    MarkTold(events, now);
+    // The batch borrows the pending events' storage and gives it back, so a
+    // check of many changes does not grow a new vector every time.
+    AlertBatch batch{source, false, at, {}};
+    batch.events.swap(m_pending);
+    MarkTold(batch.events, now);
+    AddDueReminders(check, now, at, batch.events);
+    if (!batch.events.empty()) Deliver(batch);
+    batch.events.clear();
+    m_pending.swap(batch.events);
+}
+
+// One reminder for each host probed in this check, still down, and last
+// told of at least REMINDMIN minutes ago; in the order of the hosts' texts.
+void CAlertGate::AddDueReminders(std::uint64_t check, std::time_t now, const AlertTime& at,
+                                 std::vector<AlertEvent>& events) {
+    if (m_rules.remindMinutes <= 0) return;
     const std::size_t changes = events.size();
-    if (m_rules.remindMinutes > 0) {
-        for (auto& [host, record] : m_hosts) {
-            if (record.state != HostState::kDown || record.probedInCheck != check) continue;
-            if (now - record.lastWord < static_cast<std::time_t>(m_rules.remindMinutes) * 60)
-                continue;
-            AlertEvent reminder =
-                EventOf(AlertEventKind::kReminder, host, record, record.downSince);
-            reminder.at = at;
-            reminder.downSeconds = now - record.downSince;
-            record.lastWord = now;
-            events.push_back(std::move(reminder));
-        }
-        // Reminders in a fixed order, whatever the map's.
-        std::sort(events.begin() + static_cast<std::ptrdiff_t>(changes), events.end(),
-                  [](const AlertEvent& a, const AlertEvent& b) { return a.host < b.host; });
+    const std::time_t interval = static_cast<std::time_t>(m_rules.remindMinutes) * 60;
+    for (auto& [host, record] : m_hosts) {
+        if (record.state != HostState::kDown || record.probedInCheck != check) continue;
+        if (now - record.lastWord < interval) continue;
+        AlertEvent reminder = EventOf(AlertEventKind::kReminder, host, record, record.downSince);
+        reminder.at = at;
+        reminder.downSeconds = now - record.downSince;
+        record.lastWord = now;
+        events.push_back(std::move(reminder));
     }
-    if (events.empty()) return;
-    Deliver(AlertBatch{source, false, at, std::move(events)});
+    std::sort(events.begin() + static_cast<std::ptrdiff_t>(changes), events.end(),
+              [](const AlertEvent& a, const AlertEvent& b) { return a.host < b.host; });
 }
 
 void CAlertGate::MarkTold(const std::vector<AlertEvent>& events, std::time_t now) {

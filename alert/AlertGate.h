@@ -78,7 +78,8 @@ private:
                        std::time_t since) const;
     void RecordFailure(const std::string& host, HostRecord& record, std::time_t now);
     void RecordAnswer(const std::string& host, HostRecord& record, std::time_t now);
-    void AddDueReminders(std::time_t now, std::vector<AlertEvent>& events);
+    void AddDueReminders(std::uint64_t check, std::time_t now, const AlertTime& at,
+                         std::vector<AlertEvent>& events);
     void MarkTold(const std::vector<AlertEvent>& events, std::time_t now);
     void Deliver(const AlertBatch& batch);
 

@@ -29,8 +29,30 @@ std::string HostWithAddress(const AlertEvent& event) {
     return event.host + " (" + event.address + ")";
 }
 
+void PutDigits(char* at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// FormatDateTime's text; without printf for the fields of a real date,
+// since a lost switch puts a thousand of them in one batch.
 std::string Stamp(const AlertTime& time) {
-    return FormatDateTime(time.local);
+    const std::tm& t = time.local;
+    const long long year = 1900LL + t.tm_year;
+    const bool plain = year >= 0 && year <= 9999 && t.tm_mon >= 0 && t.tm_mon <= 11 &&
+                       t.tm_mday >= 0 && t.tm_mday <= 99 && t.tm_hour >= 0 && t.tm_hour <= 99 &&
+                       t.tm_min >= 0 && t.tm_min <= 99 && t.tm_sec >= 0 && t.tm_sec <= 99;
+    if (!plain) return FormatDateTime(t);
+    char text[] = "0000/00/00 00:00:00";
+    PutDigits(text, static_cast<int>(year), 4);
+    PutDigits(text + 5, t.tm_mon + 1, 2);
+    PutDigits(text + 8, t.tm_mday, 2);
+    PutDigits(text + 11, t.tm_hour, 2);
+    PutDigits(text + 14, t.tm_min, 2);
+    PutDigits(text + 17, t.tm_sec, 2);
+    return {text, sizeof text - 1};
 }
 
 // "3 台停止、1 台復旧、2 台停止中": the kinds the batch holds.
@@ -134,17 +156,22 @@ std::string FormatDuration(long long seconds) {
 
 std::vector<std::string> MailChangeLines(const AlertBatch& batch) {
     std::vector<std::string> lines;
+    lines.reserve(batch.events.size() + 1);
     if (batch.quietSummary) lines.push_back("通知しない時間帯の変化: " + CountsPhrase(batch));
     for (const AlertEvent& event : batch.events) {
-        std::string line = std::string(StateWord(event.kind)) + ": " + HostWithAddress(event) +
-                           " " + Stamp(event.since) + " から";
+        std::string line;
+        line.reserve(64 + event.host.size() + event.address.size() + event.failureLine.size());
+        line.append(StateWord(event.kind)).append(": ").append(HostWithAddress(event));
+        line.append(" ").append(Stamp(event.since)).append(" から");
         if (event.kind == AlertEventKind::kUp) {
-            line += " (停止していた時間 " + FormatDuration(event.downSeconds) + ")";
+            line.append(" (停止していた時間 ")
+                .append(FormatDuration(event.downSeconds))
+                .append(")");
         } else {
             if (event.kind == AlertEventKind::kReminder)
-                line += " (" + FormatDuration(event.downSeconds) + ")";
+                line.append(" (").append(FormatDuration(event.downSeconds)).append(")");
             const std::string failure = ReadableFailureLine(event.failureLine);
-            if (!failure.empty()) line += ": " + failure;
+            if (!failure.empty()) line.append(": ").append(failure);
         }
         lines.push_back(std::move(line));
     }

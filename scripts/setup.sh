@@ -23,6 +23,9 @@ packages=(
     lintian desktop-file-utils libcap2-bin # checks of the package and its capability
     xdotool                                # a person's clicks in the real-window tests
     imagemagick librsvg2-bin man-db        # screenshots and icons; the manual page
+    # The desktop tests: stand-in notification and tray services on a private
+    # bus, and the stacking order of the real-window test's windows.
+    python3-dbus python3-gi x11-utils
 )
 
 missing=()
