@@ -57,6 +57,7 @@ void RunChecks(benchmark::State& state, bool changing) {
     gate.AddChannel(&desktop);
     gate.AddChannel(&mail);
     std::vector<std::string> hostList;
+    hostList.reserve(up.size());
     for (const ProbeOutcome& o : up) hostList.push_back(o.host);
     gate.SetHosts(hostList);
     bool failing = false;

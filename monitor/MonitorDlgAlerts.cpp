@@ -35,21 +35,35 @@ void CMonitorDlg::BringToFront() {
 }
 
 // The tray's items do what the window's controls do, through the same
-// notifications, so a running check or an open box treats them alike.
+// notifications. While a box or dialog of the window is open, where the
+// window's own controls take no input, they only bring it to the front.
 void CMonitorDlg::SetTrayMenu(ITrayIcon& tray) {
+    const auto asControl = [this](UINT id) {
+        return [this, id] {
+            if (GetWidget() == nullptr) return;
+            if (OtherModalWindowOpen(*this)) {
+                BringToFront();
+                return;
+            }
+            if (id == IDC_SCHEDULE_CHECK) {
+                SwitchScheduleFromTray();
+                return;
+            }
+            SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED));
+        };
+    };
     TrayMenu menu;
     menu.showWindow = [this] { BringToFront(); };
-    menu.pingNow = [this] { SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PING, BN_CLICKED)); };
+    menu.pingNow = asControl(IDC_PING);
     menu.scheduleOn = [this] {
         return m_checkSchedule.GetWidget() != nullptr && m_checkSchedule.GetCheck() == BST_CHECKED;
     };
-    menu.toggleSchedule = [this] { SwitchScheduleFromTray(); };
-    menu.quit = [this] { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)); };
+    menu.toggleSchedule = asControl(IDC_SCHEDULE_CHECK);
+    menu.quit = asControl(IDCANCEL);
     tray.SetMenu(std::move(menu));
 }
 
 void CMonitorDlg::SwitchScheduleFromTray() {
-    if (m_checkSchedule.GetWidget() == nullptr) return;
     // The platform toggles the box before the click reaches the window.
     m_checkSchedule.SetCheck(m_checkSchedule.GetCheck() == BST_CHECKED ? BST_UNCHECKED
                                                                        : BST_CHECKED);

@@ -7,7 +7,6 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTimer>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -57,12 +56,12 @@ public:
     std::function<void()> onRaise;
 
 private:
-    // The later start closes its end once it has the answer; one that does
-    // not is let go after the wait it would have given up by.
+    // The later start closes its end once it has the answer (closing ours
+    // first could lose the answer); a socket whose peer never closes goes
+    // with the server, whose child it is.
     void TakeRequests() {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(kRaiseWaitMs, socket, &QLocalSocket::disconnectFromServer);
             socket->write("ok\n");
             socket->flush();
             if (onRaise) onRaise();

@@ -1,5 +1,6 @@
 #include "platform/desktop/WindowFront.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include "platform/ui/Wnd.h"
@@ -14,4 +15,9 @@ void BringWindowToFront(CWnd& window) {
     }
     widget->raise();
     widget->activateWindow();
+}
+
+bool OtherModalWindowOpen(const CWnd& window) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal != window.GetWidget();
 }

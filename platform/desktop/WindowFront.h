@@ -5,3 +5,7 @@
 class CWnd;
 
 void BringWindowToFront(CWnd& window);
+
+// Whether a modal window other than this one (a box, a dialog it opened)
+// has the application's input now.
+bool OtherModalWindowOpen(const CWnd& window);

@@ -302,7 +302,7 @@ TEST_F(AlertGateTest, ARemovedChannelHearsNothingMore) {
 
 TEST(AlertRulesTest, ClockTimesParseOnlyAsHoursAndMinutesOfADay) {
     struct Case {
-        const char* text;
+        const char* text = nullptr;
         std::optional<int> minutes;
     };
     const Case cases[] = {{"00:00", 0},

@@ -88,6 +88,7 @@ TEST(AlertTextTest, MoreThanThreeChangesMakeOneNoticeNamingTheHosts) {
 
 TEST(AlertTextTest, AGroupedNoticeNamesTwentyHostsOfAKindAtMost) {
     std::vector<AlertEvent> events;
+    events.reserve(25);
     for (int i = 0; i < 25; ++i)
         events.push_back(Event(AlertEventKind::kUp, "h" + std::to_string(i)));
     const std::vector<NoticeText> notices = DesktopNotices(Batch(events));
@@ -123,7 +124,7 @@ TEST(AlertTextTest, MailLinesGiveStateHostAddressAndSinceWhen) {
 TEST(AlertTextTest, TrayToolTipCountsTheStates) {
     struct Case {
         HostCounts counts;
-        const char* tip;
+        const char* tip = nullptr;
     };
     const Case cases[] = {{{0, 0, 0}, "kelmar: 未チェック"},
                           {{3, 0, 0}, "kelmar: 未チェック"},

@@ -3,11 +3,14 @@
 // with the schedule off, or the question switched off, it ends at once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
 
+#include "platform/ui/qt/WidgetLink.h"
+#include "res/Resource.h"
 #include "schedule/ScheduleRules.h"
 #include "settings/SettingsFile.h"
 #include "tests/uisupport/FakeDesktop.h"
@@ -136,6 +139,39 @@ TEST_F(MonitorQuitTest, ScheduleThatNeverStartedOrWasStoppedAsksNothing) {
     EXPECT_EQ(code, IDCANCEL);
     ASSERT_EQ(boxes.boxes.size(), 1U);
     EXPECT_EQ(boxes.boxes[0].text, kIntervalMessage);
+}
+
+}  // namespace
+
+namespace {
+
+// While a dialog of the window is open the tray's items only bring the
+// window to the front: nothing ends, pings or switches under the dialog.
+TEST_F(MonitorQuitTest, TheTraysItemsWaitWhileADialogOfTheWindowIsOpen) {
+    WriteFileBytes(dir.File("KELMAR32.INI"), "[KELMAR32]\nTIMER=5\n");
+    dlg.UseDesktop(nullptr, &tray);
+    bool endedUnderTheDialog = true;
+    bool switchedUnderTheDialog = true;
+    const INT_PTR code = RunModal([&] {
+        ClickButton(dlg.m_checkSchedule);
+        QTimer::singleShot(0, [&] {
+            auto* options = LinkedWindow(QApplication::activeModalWidget());
+            ASSERT_NE(options, nullptr);
+            ASSERT_NE(options, &dlg);
+            tray.menu.quit();
+            tray.menu.toggleSchedule();
+            tray.menu.pingNow();
+            endedUnderTheDialog = dlg.IsEnded();
+            switchedUnderTheDialog = !FindTimerForTesting(&dlg, kScheduleTimerId, nullptr);
+            dynamic_cast<CDialog*>(options)->EndDialog(IDCANCEL);
+        });
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDM_NOTIFY_OPTIONS, 0));
+        dlg.EndDialog(7);
+    });
+    EXPECT_EQ(code, 7);
+    EXPECT_FALSE(endedUnderTheDialog);
+    EXPECT_FALSE(switchedUnderTheDialog);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ pid_t StartProgram(const std::string& directory) {
                                     "XDG_CONFIG_HOME=" + directory + "/config",
                                     "HOME=" + directory};
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = KELMAR32_PROGRAM;

@@ -50,8 +50,7 @@ constexpr int kSkip = 77;
 XvfbDisplay* g_display = nullptr;
 
 std::string Stubs() {
-    return std::string(std::getenv("KELMAR_SOURCE_DIR")) +
-           "/tests/platform/desktop/desktop_bus_stubs.py";
+    return std::string(KELMAR_DESKTOP_TEST_DIR) + "/desktop_bus_stubs.py";
 }
 
 std::string FileText(const std::string& path) {
