@@ -12,6 +12,9 @@ function(kelmar_add_test name)
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES  # a case is named by its suite's name generator, never by a dump
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        # One variable per property: gtest_discover_tests flattens a list
+        # value, and every property after it would be lost.
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "KELMAR_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
                    TIMEOUT 600)
 endfunction()

@@ -30,6 +30,7 @@
 #include "monitor/CheckObserver.h"
 #include "monitor/MonitorAlerts.h"
 #include "ping/EchoSender.h"
+#include "platform/secret/SecretStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenu.h"
 #include "platform/ui/Dialog.h"
@@ -55,10 +56,13 @@ public:
     // Probes every host of the list in order into an emptied results list.
     void PingAll();
     // Mails the results list with the advanced mail settings, the change
-    // lines (if any) above it; 1 when the server accepted the message.
+    // lines (if any) above it; 1 when the server accepted the message. The
+    // keyring's unlock dialog may come up for the password only where prompt
+    // allows it (the test send, not the periodic check).
     int SendLogMail(const std::string& server, const std::string& sender,
                     const std::string& recipient, const std::string& subject, int quiet,
-                    CProgressCtrl* progress, const std::vector<std::string>& changeLines = {});
+                    CProgressCtrl* progress, UnlockPrompt prompt = UnlockPrompt::Never,
+                    const std::vector<std::string>& changeLines = {});
 
     // Where the alerts' notifications and the tray icon go (none: nowhere);
     // before the window opens. Both must outlive the window.

@@ -53,6 +53,7 @@ TEST_F(MonitorAppTest, SocketStartFailureShowsOneBoxAndOpensNoWindow) {
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_FALSE(IniExists());
     EXPECT_TRUE(SettingsPath().empty());  // never formed: nothing was read
+    EXPECT_EQ(app.m_nExitCode, 1);        // what AfxWinMain hands to the process
 }
 
 TEST_F(MonitorAppTest, SocketStartFailureLeavesAnExistingFileAsItIs) {
@@ -88,6 +89,7 @@ TEST_F(MonitorAppTest, StartRunsTheMonitorWindowModallyAsMainWindowUntilItCloses
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(Ini(), "[KELMAR32]\nTIMER=15\n");
+    EXPECT_EQ(app.m_nExitCode, 0);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "schedule/ScheduleRules.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/ChildWait.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/uisupport/UiTestSupport.h"
 #include "tests/uisupport/XvfbDisplay.h"
 
@@ -37,7 +38,7 @@ const char kQuestion[] = "定期チェック中です。終了しますか？";
 class QuitWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!g_display->Ready()) GTEST_SKIP() << g_display->Missing();
+        if (!g_display->Ready()) MISSING_PREREQUISITE(g_display->Missing());
         ResetSettingsPathForTesting();
     }
     void TearDown() override { dlg.DestroyForTesting(); }
@@ -142,7 +143,7 @@ unsigned long WindowOf(pid_t pid) {
 // The first start's window under another one; the second start brings it
 // above, and ends.
 TEST_F(QuitWindowTest, ASecondStartRaisesTheFirstWindowAndEnds) {
-    if (access("/usr/bin/xwininfo", X_OK) != 0) GTEST_SKIP() << "x11-utils is not installed";
+    if (access("/usr/bin/xwininfo", X_OK) != 0) MISSING_PREREQUISITE("x11-utils is not installed");
     WriteFileBytes(dir.File("KELMAR32.INI"), "[KELMAR32]\nTIMER=5\n");
     const pid_t first = StartProgram(dir.Path());
     ASSERT_GT(first, 0);

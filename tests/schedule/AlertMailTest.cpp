@@ -13,6 +13,7 @@
 #include "tests/alert/AlertTestSupport.h"
 #include "tests/mail/AiosmtpdSink.h"
 #include "tests/schedule/ScheduleTestSupport.h"
+#include "tests/support/Prerequisite.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
 };
 
 TEST_F(AlertMailTest, ModeZeroSendsTheReportAsItAlwaysHas) {
-    if (SinkMissing()) GTEST_SKIP() << "aiosmtpd (Debian package python3-aiosmtpd) is missing";
+    if (SinkMissing()) MISSING_PREREQUISITE("aiosmtpd (Debian package python3-aiosmtpd) is missing");
     std::string messages[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "no new keys" : "every new key at its default");
@@ -98,7 +99,7 @@ TEST_F(AlertMailTest, ModeZeroSendsTheReportAsItAlwaysHas) {
 }
 
 TEST_F(AlertMailTest, ModeOneMailsOnDownNotOnTheNextFailedCheckThenOnRecovery) {
-    if (SinkMissing()) GTEST_SKIP() << "aiosmtpd (Debian package python3-aiosmtpd) is missing";
+    if (SinkMissing()) MISSING_PREREQUISITE("aiosmtpd (Debian package python3-aiosmtpd) is missing");
     Start(With(kSettings, {"MAILMODE=1"}));
     {
         TempDir out;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "settings/SettingsFile.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/uisupport/UiTestSupport.h"
 #include "tests/uisupport/XvfbDisplay.h"
 
@@ -55,7 +56,7 @@ TEST_P(AutostartExecTest, ProgramIsQuotedAndEscapedAndTheEntryValidates) {
     const std::string text = AutostartEntryText(command);
     EXPECT_THAT(text, testing::HasSubstr(std::string("\nExec=") + GetParam().exec + "\n"));
     EXPECT_THAT(text, testing::HasSubstr("\nPath=/home/op/kelmar\n"));
-    if (access(kValidator, X_OK) != 0) GTEST_SKIP() << "desktop-file-utils is not installed";
+    if (access(kValidator, X_OK) != 0) MISSING_PREREQUISITE("desktop-file-utils is not installed");
     EXPECT_EQ(Validate(text), "");
 }
 
@@ -80,7 +81,7 @@ TEST_F(AutostartTest, PathsThatNoEntryCanHoldGiveNone) {
 TEST_F(AutostartTest, ADirectoryHoldingABackslashOrATabIsEscaped) {
     const std::string text = AutostartEntryText({"/usr/bin/kelmar32", "/srv/odd\\dir\tx"});
     EXPECT_THAT(text, testing::HasSubstr("\nPath=/srv/odd\\\\dir\\tx\n"));
-    if (access(kValidator, X_OK) != 0) GTEST_SKIP() << "desktop-file-utils is not installed";
+    if (access(kValidator, X_OK) != 0) MISSING_PREREQUISITE("desktop-file-utils is not installed");
     EXPECT_EQ(Validate(text), "");
 }
 

@@ -39,6 +39,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/support/ChildWait.h"
 #include "tests/support/FakeSocketLayer.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/uisupport/UiTestSupport.h"
 #include "tests/uisupport/XvfbDisplay.h"
 
@@ -164,7 +165,7 @@ private:
 
 #define START_STUBS(stubs)                                                              \
     do {                                                                                \
-        if ((stubs).Missing()) GTEST_SKIP() << "python3-dbus or python3-gi is missing"; \
+        if ((stubs).Missing()) MISSING_PREREQUISITE("python3-dbus or python3-gi is missing"); \
         ASSERT_TRUE((stubs).Ready()) << "the stand-in services did not start";          \
     } while (0)
 
@@ -196,7 +197,7 @@ class DesktopBusTest : public testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-            GTEST_SKIP() << "no private session bus (run through run_with_session_bus.sh)";
+            MISSING_PREREQUISITE("no private session bus (run through run_with_session_bus.sh)");
     }
 };
 
@@ -377,7 +378,7 @@ TEST_F(WindowOnTheBusTest, WithoutAServiceChecksGoOnUnchanged) {
 
 // The icon as a desktop's tray host reads it: tooltip and pixels.
 TEST_F(WindowOnTheBusTest, TheTrayItemShowsTheStatesAfterEachChange) {
-    if (!g_display->Ready()) GTEST_SKIP() << g_display->Missing();
+    if (!g_display->Ready()) MISSING_PREREQUISITE(g_display->Missing());
     BusStubs stubs({"--watcher"});
     START_STUBS(stubs);
     const std::unique_ptr<ITrayIcon> tray = CreateTrayIcon(LoadIconResource(IDR_MAINFRAME));
