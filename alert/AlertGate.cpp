@@ -138,9 +138,12 @@ void CAlertGate::MarkTold(const std::vector<AlertEvent>& events, std::time_t now
 }
 
 void CAlertGate::Deliver(const AlertBatch& batch) {
-    // A copy: a channel may add or remove channels while it is told.
+    // A copy: a channel may add or remove channels while it is told. One
+    // removed meanwhile may be gone already, so each is looked up before its
+    // call; one added meanwhile hears from the next batch on.
     const std::vector<IAlertChannel*> channels = m_channels;
-    for (IAlertChannel* channel : channels) channel->Deliver(batch);
+    for (IAlertChannel* channel : channels)
+        if (std::ranges::find(m_channels, channel) != m_channels.end()) channel->Deliver(batch);
 }
 
 HostState CAlertGate::StateOf(const std::string& host) const {

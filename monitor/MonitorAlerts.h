@@ -34,6 +34,11 @@ public:
     void OnProbe(CheckKind kind, const ProbeOutcome& outcome) override;
     void OnCheckEnded(CheckKind kind) override;
 
+    // A further channel (a webhook sender) beside the desktop and the mail:
+    // it hears every batch from now on and must outlive this or be removed.
+    void AddChannel(IAlertChannel* channel) { m_gate.AddChannel(channel); }
+    void RemoveChannel(IAlertChannel* channel) { m_gate.RemoveChannel(channel); }
+
     bool InQuietHoursNow() const { return m_gate.InQuietHoursNow(); }
     CMailAlertChannel& Mail() { return m_mail; }
     const CAlertGate& Gate() const { return m_gate; }

@@ -36,6 +36,7 @@ tests=(
     # The desktop tests: stand-in notification and tray services on a private
     # bus; the autostart entry checked by desktop-file-validate.
     python3-dbus python3-gi desktop-file-utils
+    dunst                                  # a notification in the screenshots
 )
 
 wanted=("${build[@]}")

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "alert/AlertGate.h"
@@ -298,6 +299,37 @@ TEST_F(AlertGateTest, ARemovedChannelHearsNothingMore) {
     gate.EndCheck(AlertSource::kPingRun);
     EXPECT_TRUE(channel.batches.empty());
     EXPECT_EQ(other.batches.size(), 1U);
+}
+
+// A channel that changes the channels while it is told: the one it removes
+// (and ends) is not called after, the one it adds hears from the next batch.
+TEST_F(AlertGateTest, ChannelsChangedDuringADeliveryTakeEffectAtOnce) {
+    class Rearranging : public IAlertChannel {
+    public:
+        Rearranging(CAlertGate& gate, RecordingChannel& added) : m_gate(gate), m_added(added) {}
+        void Deliver(const AlertBatch&) override {
+            if (!doomed) return;
+            m_gate.RemoveChannel(doomed.get());
+            doomed.reset();
+            m_gate.AddChannel(&m_added);
+        }
+        std::unique_ptr<RecordingChannel> doomed = std::make_unique<RecordingChannel>();
+
+    private:
+        CAlertGate& m_gate;
+        RecordingChannel& m_added;
+    };
+    Rearranging first(gate, channel);
+    gate.AddChannel(&first);
+    gate.AddChannel(first.doomed.get());
+    Probe("a", false);
+    gate.EndCheck(AlertSource::kPingRun);
+    EXPECT_EQ(first.doomed, nullptr);
+    EXPECT_TRUE(channel.batches.empty());
+    Probe("b", false);
+    gate.EndCheck(AlertSource::kPingRun);
+    ASSERT_EQ(channel.batches.size(), 1U);
+    EXPECT_EQ(channel.batches[0].events[0].host, "b");
 }
 
 TEST(AlertRulesTest, ClockTimesParseOnlyAsHoursAndMinutesOfADay) {

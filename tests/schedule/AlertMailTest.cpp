@@ -77,7 +77,8 @@ protected:
 };
 
 TEST_F(AlertMailTest, ModeZeroSendsTheReportAsItAlwaysHas) {
-    if (SinkMissing()) MISSING_PREREQUISITE("aiosmtpd (Debian package python3-aiosmtpd) is missing");
+    if (SinkMissing())
+        MISSING_PREREQUISITE("aiosmtpd (Debian package python3-aiosmtpd) is missing");
     std::string messages[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "no new keys" : "every new key at its default");
@@ -99,7 +100,8 @@ TEST_F(AlertMailTest, ModeZeroSendsTheReportAsItAlwaysHas) {
 }
 
 TEST_F(AlertMailTest, ModeOneMailsOnDownNotOnTheNextFailedCheckThenOnRecovery) {
-    if (SinkMissing()) MISSING_PREREQUISITE("aiosmtpd (Debian package python3-aiosmtpd) is missing");
+    if (SinkMissing())
+        MISSING_PREREQUISITE("aiosmtpd (Debian package python3-aiosmtpd) is missing");
     Start(With(kSettings, {"MAILMODE=1"}));
     {
         TempDir out;

@@ -163,10 +163,10 @@ private:
     std::function<bool()> m_when;
 };
 
-#define START_STUBS(stubs)                                                              \
-    do {                                                                                \
+#define START_STUBS(stubs)                                                                    \
+    do {                                                                                      \
         if ((stubs).Missing()) MISSING_PREREQUISITE("python3-dbus or python3-gi is missing"); \
-        ASSERT_TRUE((stubs).Ready()) << "the stand-in services did not start";          \
+        ASSERT_TRUE((stubs).Ready()) << "the stand-in services did not start";                \
     } while (0)
 
 // A call over a connection of the test's own, answered while this thread
