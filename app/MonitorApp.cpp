@@ -1,9 +1,16 @@
 #include "app/MonitorApp.h"
 
+#include <memory>
+#include <string>
+
 #include "monitor/MonitorDlg.h"
 #include "platform/base/DialogTemplate.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/DBusNotifier.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/TrayIcon.h"
 #include "res/Resource.h"
+#include "settings/SettingsFile.h"
 
 CMonitorApp::CMonitorApp() : CWinApp(nullptr) {}
 
@@ -15,9 +22,19 @@ BOOL CMonitorApp::InitInstance() {
     }
     AfxEnableControlContainer();
     Enable3dControls();
+    // One process per settings file: a second start raises the first window.
+    const std::string directory = CurrentSettingsDirectory();
+    CSingleInstance instance(directory);
+    if (!directory.empty() && instance.Claim() == CSingleInstance::Start::kSecond) return FALSE;
+    // Before the window, so that they outlive it.
+    CDBusNotifier notifier;
+    const std::unique_ptr<ITrayIcon> tray = CreateTrayIcon(LoadIconResource(IDR_MAINFRAME));
     CMonitorDlg dlg;
     m_pMainWnd = &dlg;
+    dlg.UseDesktop(&notifier, tray.get());
+    instance.SetRaiseHandler([&dlg] { dlg.BringToFront(); });
     dlg.DoModal();
+    instance.SetRaiseHandler(nullptr);
     m_pMainWnd = nullptr;
     // No message loop of our own: the program ends with the window.
     return FALSE;

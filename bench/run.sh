@@ -16,7 +16,7 @@ if [ -z "${BENCH_NO_BUILD:-}" ]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" --target ping_bench address_bench mail_bench \
-        settings_bench startup_probe echo_responder
+        settings_bench startup_probe alert_bench echo_responder
 fi
 
 smtpd_pid=
@@ -38,6 +38,9 @@ echo "bench: sweep"
     --benchmark_filter='BM_(SweepTestHostsReal|FpingSameRange/defaults)' >"$out/address.json"
 echo "bench: settings"
 "$dir/bench/settings_bench" --benchmark_format=json >"$out/settings.json"
+
+echo "bench: alerts"
+"$dir/bench/alert_bench" --benchmark_format=json >"$out/alert.json"
 
 echo "bench: delivery"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -33,7 +33,7 @@ def row(what, ours, peer, peer_name, meaning, unit="ms"):
 def main():
     out, readme = Path(sys.argv[1]), Path(sys.argv[2])
     t = {}
-    for name in ("ping", "address", "settings", "mail"):
+    for name in ("ping", "address", "settings", "mail", "alert"):
         t.update(times_ms(out / f"{name}.json"))
     smtplib = json.loads((out / "smtplib.json").read_text())
     startup = json.loads((out / "startup.json").read_text())
@@ -72,6 +72,11 @@ def main():
             first(t, "BM_DeliverResultsList"), smtplib["smtplib_ms"], "Python's smtplib, same list",
             "one connection per delivery on both sides; above 1 is our cost over smtplib's, "
             "the server (aiosmtpd) being the floor for both"),
+        row("a check's alert bookkeeping and notification, 1,000 hosts all changing",
+            g("BM_AlertCheckChanging/1000"), 1.0, "1.000 ms goal",
+            "below 1 meets the goal: beside the check itself, the states, the one grouped "
+            "notification and the mail lines cost this; with no host changing "
+            f"{fmt(g('BM_AlertCheckSteady/1000'), 'ms')}"),
         row("start-up to the first painted window", startup["kelmar_ms"], startup["bare_ms"],
             f"bare Qt dialog {startup['size'][0]}×{startup['size'][1]}",
             "process start to first paint, offscreen, median of 5; the bare dialog is the floor"),

@@ -26,6 +26,7 @@ struct Delivery {
     const std::string& recipient;
     const std::string& subject;
     const std::function<std::vector<std::string>()>& readResultLines;
+    const std::vector<std::string>& openingLines;
 };
 
 bool Sent(int result) {
@@ -40,7 +41,16 @@ bool WriteHeader(CSmtpSocket& socket, const Delivery& mail, const std::tm& now) 
            Sent(socket.SendString("\r\n"));
 }
 
+bool WriteOpeningLines(CSmtpSocket& socket, const Delivery& mail) {
+    if (mail.openingLines.empty()) return true;
+    for (const std::string& line : mail.openingLines) {
+        if (!Sent(socket.SendBodyLine(line))) return false;
+    }
+    return Sent(socket.SendBodyLine(""));
+}
+
 bool WriteBody(CSmtpSocket& socket, const Delivery& mail, const std::tm& now) {
+    if (!WriteOpeningLines(socket, mail)) return false;
     if (!Sent(socket.SendEncoded(kTitle)) || !Sent(socket.SendString(FormatStamp(now)))) {
         return false;
     }
@@ -51,7 +61,7 @@ bool WriteBody(CSmtpSocket& socket, const Delivery& mail, const std::tm& now) {
     return true;
 }
 
-// Header lines, the empty line, the encoded title, the stamp and every
+// Header lines, the empty line, any opening lines, the encoded title, the stamp and every
 // results line, up to the first send that fails. The clock is read once, so
 // the Date line and the stamp agree. The lines leave in full segments, not a
 // small one each; the end of data goes out with the rest of them.
@@ -206,7 +216,7 @@ int RunDialogue(CSmtpSocket& socket, std::size_t first, const Delivery& mail,
 int SendLogMail(const std::string& server, const std::string& sender, const std::string& recipient,
                 const std::string& subject, int quiet, IProgressBar& progress,
                 const std::function<std::vector<std::string>()>& readResultLines,
-                const SmtpOptions& options) {
+                const SmtpOptions& options, const std::vector<std::string>& openingLines) {
     CSmtpSocket socket;
     progress.SetRange(0, kLastStage);
     progress.SetPos(1);
@@ -226,7 +236,7 @@ int SendLogMail(const std::string& server, const std::string& sender, const std:
         if (WSAGetLastError() == WSAETIMEDOUT) return SocketErrorExit(quiet);
         return ConnectFailureExit(quiet);
     }
-    const Delivery mail{sender, recipient, subject, readResultLines};
+    const Delivery mail{sender, recipient, subject, readResultLines, openingLines};
     if (plain) return RunDialogue(socket, 0, mail, progress, quiet, ReceiveOneReply);
     progress.SetPos(2);
     const OpeningResult opening = OpenSecureSession(socket, server, sender, options);

@@ -18,11 +18,13 @@
 // socket-error box and sends nothing more; the socket bounds each wait to 60 s without progress and
 // the whole delivery to 5 minutes, and its waits repaint. Options that ask for more than the plain
 // dialogue (IsPlainDialogue false) take EHLO, TLS and the login first (SecureOpening.h), all of it
-// counted as the HELO stage; the port is the options' (EffectiveSmtpPort).
+// counted as the HELO stage; the port is the options' (EffectiveSmtpPort). Opening lines, when
+// there are any, come first in the body, each encoded as a results line, then an empty line and
+// the report as it always reads.
 int SendLogMail(const std::string& server, const std::string& sender, const std::string& recipient,
                 const std::string& subject, int quiet, IProgressBar& progress,
                 const std::function<std::vector<std::string>()>& readResultLines,
-                const SmtpOptions& options = {});
+                const SmtpOptions& options = {}, const std::vector<std::string>& openingLines = {});
 
 // Replaces the port of every delivery; 0 restores the options' port.
 void SetSmtpPortForTesting(UINT port);

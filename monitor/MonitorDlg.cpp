@@ -2,17 +2,19 @@
 
 #include "monitor/ResultHeader.h"
 #include "platform/base/Resolve.h"
+#include "platform/text/Cp932.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WinApp.h"
 #include "res/Resource.h"
+#include "settings/NotifySettings.h"
 #include "settings/SettingsFile.h"
 
 CEchoSender CMonitorDlg::s_sender;
 
 CMonitorDlg::CMonitorDlg(CWnd* parent)
-    : CDialog(IDD_KELMAR32_DIALOG, parent),
-      m_bPingOK(0),
-      m_hIcon(LoadIconResource(IDR_MAINFRAME)) {}
+    : CDialog(IDD_KELMAR32_DIALOG, parent), m_bPingOK(0), m_hIcon(LoadIconResource(IDR_MAINFRAME)) {
+    AddCheckObserver(&m_alerts);
+}
 
 IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_PAINT),
                       OnQueryDragIconMessage<&CMonitorDlg::OnQueryDragIcon>(),
@@ -34,6 +36,7 @@ IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_
                       OnContextMenuMessage<&CMonitorDlg::OnContextMenu>(),
                       OnMenuCommand<&CMonitorDlg::OnMailOptions>(IDM_MAIL_OPTIONS),
                       OnMenuCommand<&CMonitorDlg::OnAddHost>(IDM_ADD_HOST),
+                      OnMenuCommand<&CMonitorDlg::OnNotifyOptions>(IDM_NOTIFY_OPTIONS),
                       OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
                       OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
                       OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),
@@ -68,6 +71,12 @@ BOOL CMonitorDlg::OnInitDialog() {
     FormSettingsPath();
     LoadHostList();
     LoadFieldSettings();
+    ApplyNotifySettings(ReadNotifySettings());
+    if (m_notify.scheduleAtStart) {
+        // As if the operator had ticked the switch.
+        m_checkSchedule.SetCheck(BST_CHECKED);
+        OnScheduleCheck();
+    }
     return TRUE;
 }
 
@@ -96,7 +105,13 @@ void CMonitorDlg::LoadFieldSettings() {
 
 void CMonitorDlg::LoadHostList() {
     m_listHosts.ResetContent();
-    for (const std::string& host : LoadHostEntries()) m_listHosts.AddString(host);
+    std::vector<std::string> probed;
+    for (const std::string& host : LoadHostEntries()) {
+        m_listHosts.AddString(host);
+        probed.push_back(CutToCp932Bytes(host, kHostTextLimit));
+    }
+    // A host that stays keeps its state; one that went loses it.
+    m_alerts.SetHosts(probed);
 }
 
 void CMonitorDlg::AppendHost(const std::string& text) {

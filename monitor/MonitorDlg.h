@@ -17,12 +17,18 @@
 //   MonitorDlgMenus.cpp     the controls' context menus and their commands
 //   MonitorDlgDraw.cpp      owner drawing: OnDrawItem for the column header
 //                           and the results lines
+//   MonitorDlgAlerts.cpp    the notification settings at work: the alerts
+//                           (MonitorAlerts.h), the tray's menu, the question
+//                           before ending a running schedule, the autostart
+//                           entry, the schedule started with the program
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "monitor/CheckObserver.h"
+#include "monitor/MonitorAlerts.h"
 #include "ping/EchoSender.h"
 #include "platform/secret/SecretStore.h"
 #include "platform/ui/Button.h"
@@ -35,6 +41,9 @@
 
 class CMonitorDlg : public CDialog {
 public:
+    // Host texts are read through a buffer of 256 bytes.
+    static constexpr std::size_t kHostTextLimit = 255;
+
     explicit CMonitorDlg(CWnd* parent = nullptr);
 
     // The settings file's host list.
@@ -46,13 +55,20 @@ public:
     void PingHost(const std::string& host);
     // Probes every host of the list in order into an emptied results list.
     void PingAll();
-    // Mails the results list with the advanced mail settings; 1 when the
-    // server accepted the message. The keyring's unlock dialog may come up
-    // for the password only where prompt allows it (the test send, not the
-    // periodic check).
+    // Mails the results list with the advanced mail settings, the change
+    // lines (if any) above it; 1 when the server accepted the message. The
+    // keyring's unlock dialog may come up for the password only where prompt
+    // allows it (the test send, not the periodic check).
     int SendLogMail(const std::string& server, const std::string& sender,
                     const std::string& recipient, const std::string& subject, int quiet,
-                    CProgressCtrl* progress, UnlockPrompt prompt = UnlockPrompt::Never);
+                    CProgressCtrl* progress, UnlockPrompt prompt = UnlockPrompt::Never,
+                    const std::vector<std::string>& changeLines = {});
+
+    // Where the alerts' notifications and the tray icon go (none: nowhere);
+    // before the window opens. Both must outlive the window.
+    void UseDesktop(IDesktopNotifier* notifier, ITrayIcon* tray);
+    // The window shown, no longer minimised, raised and active.
+    void BringToFront();
 
     // Tells the observer of every probe and every check's end from now on;
     // it must outlive the window or be removed first.
@@ -84,6 +100,10 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Enter, Escape, the exit button, the close box and the tray's quit: while
+    // the schedule runs, only after the operator confirms (CONFIRMQUIT).
+    void OnOK() override;
+    void OnCancel() override;
     void OnPaint();
     HICON OnQueryDragIcon();
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
@@ -108,6 +128,8 @@ protected:
     // settings. Other controls keep their own menus.
     void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnMailOptions();
+    // The e-mail switch's and the minutes field's: the notification settings.
+    void OnNotifyOptions();
 
     // Each mail field and the minutes field write their key on every change
     // and every loss of focus.
@@ -126,6 +148,19 @@ private:
     void DrawResultLine(const DRAWITEMSTRUCT& dis);
     std::vector<std::string> ResultLines() const;
     void NotifyCheckEnded(CheckKind kind);
+
+    // The notification settings at work (MonitorDlgAlerts.cpp).
+    void ApplyNotifySettings(const NotifySettings& settings);
+    void SetTrayMenu(ITrayIcon& tray);
+    bool MayEnd();
+    // After a scheduled check: the mail of the mail mode, if one is due.
+    void MailAfterScheduledCheck(bool failed);
+    int MailResults(const std::vector<std::string>& changeLines);
+    void SwitchScheduleFromTray();
+
+    CMonitorAlerts m_alerts;
+    NotifySettings m_notify;
+    bool m_scheduleRunning = false;
 
     // What the probes under way belong to; a nested check (a tick inside a
     // message box) sets its own and gives the outer one back (CheckScope).

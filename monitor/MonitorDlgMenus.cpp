@@ -6,13 +6,16 @@
 
 #include "monitor/MailOptionsDlg.h"
 #include "monitor/MonitorDlg.h"
+#include "monitor/NotifyOptionsDlg.h"
 #include "platform/ui/Menu.h"
 #include "res/Resource.h"
+#include "settings/NotifySettings.h"
 
 namespace {
 
 constexpr const char* kMailOptionsItem = "送信の詳細設定(&D)...";
 constexpr const char* kAddHostItem = "ホスト名・IPv6 アドレスの追加(&N)...";
+constexpr const char* kNotifyOptionsItem = "通知の詳細設定(&N)...";
 
 struct ControlMenuItem {
     int control;
@@ -25,6 +28,8 @@ constexpr ControlMenuItem kControlMenuItems[] = {
     {IDC_SMTP_SERVER, IDM_MAIL_OPTIONS, kMailOptionsItem},
     {IDC_TEST_SEND, IDM_MAIL_OPTIONS, kMailOptionsItem},
     {IDC_HOST_LIST, IDM_ADD_HOST, kAddHostItem},
+    {IDC_EMAIL_CHECK, IDM_NOTIFY_OPTIONS, kNotifyOptionsItem},
+    {IDC_MINUTES, IDM_NOTIFY_OPTIONS, kNotifyOptionsItem},
 };
 
 }  // namespace
@@ -52,4 +57,11 @@ void CMonitorDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
 void CMonitorDlg::OnMailOptions() {
     CMailOptionsDlg dlg(m_editServer.GetWindowText(), this);
     dlg.DoModal();
+}
+
+// What OK wrote takes effect at once: the rules, the channels, the tray and
+// the autostart entry. The schedule itself stays as the operator left it.
+void CMonitorDlg::OnNotifyOptions() {
+    CNotifyOptionsDlg dlg(this);
+    if (dlg.DoModal() == IDOK) ApplyNotifySettings(ReadNotifySettings());
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Host texts are read through a buffer of 256 bytes.
-constexpr std::size_t kHostTextLimit = 255;
-
 // The monitor probe writes into the results list, the status line and the
 // banner field; each is painted at once.
 class MonitorProbeSink : public IProbeSink {
@@ -82,10 +79,12 @@ std::vector<std::string> CMonitorDlg::ResultLines() const {
 
 int CMonitorDlg::SendLogMail(const std::string& server, const std::string& sender,
                              const std::string& recipient, const std::string& subject, int quiet,
-                             CProgressCtrl* progress, UnlockPrompt prompt) {
+                             CProgressCtrl* progress, UnlockPrompt prompt,
+                             const std::vector<std::string>& changeLines) {
     CProgressCtrl& bar = progress ? *progress : m_progress;
     // The options, the password among them, are wiped when the call returns.
     const SmtpOptions options = ReadSmtpOptions(server, prompt);
     return ::SendLogMail(
-        server, sender, recipient, subject, quiet, bar, [this] { return ResultLines(); }, options);
+        server, sender, recipient, subject, quiet, bar, [this] { return ResultLines(); }, options,
+        changeLines);
 }

@@ -10,6 +10,7 @@
 void CMonitorDlg::OnScheduleCheck() {
     if (m_checkSchedule.GetCheck() != BST_CHECKED) {
         KillTimer(kScheduleTimerId);
+        m_scheduleRunning = false;
         return;
     }
     const UINT period = ScheduleTimerPeriod(CutToCp932Bytes(m_editMinutes.GetWindowText(), 255));
@@ -18,7 +19,7 @@ void CMonitorDlg::OnScheduleCheck() {
         AfxMessageBox(kIntervalMessage);
         return;
     }
-    SetTimer(kScheduleTimerId, period, &CMonitorDlg::TimerProc);
+    m_scheduleRunning = SetTimer(kScheduleTimerId, period, &CMonitorDlg::TimerProc) != 0;
 }
 
 void CMonitorDlg::TimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {
@@ -33,14 +34,7 @@ void CMonitorDlg::OnTimer(UINT_PTR nIDEvent) {
     }
     // Taken after the run: the stamp tells when it ended.
     const std::string stamp = FormatCheckStamp(GetLocalTimeNow(), m_bPingOK == 0);
-    if (m_bPingOK == 0 && m_checkEmail.GetCheck() == BST_CHECKED) {
-        const std::string recipient = m_editTo.GetWindowText();
-        const std::string sender = m_editFrom.GetWindowText();
-        const std::string server = m_editServer.GetWindowText();
-        const std::string subject = m_editSubject.GetWindowText();
-        m_staticStatus.SetWindowText(kSendingMailStatus);
-        SendLogMail(server, sender, recipient, subject, 0, &m_progress);
-    }
+    MailAfterScheduledCheck(m_bPingOK == 0);
     m_bPingOK = 1;
     m_staticStatus.SetWindowText(stamp);
     DefWindowProc(WM_TIMER, nIDEvent, 0);

@@ -6,10 +6,12 @@ inline constexpr unsigned IDP_SOCKETS_INIT_FAILED = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
+inline constexpr unsigned IDD_NOTIFY_OPTIONS_DIALOG = 131;
 inline constexpr unsigned IDD_ADD_HOST_DIALOG = 135;
 
 // Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
+inline constexpr int IDM_NOTIFY_OPTIONS = 32800;
 inline constexpr int IDM_ADD_HOST = 32840;
 
 // Ranges kept for what comes, so that identifiers never meet:
@@ -59,6 +61,18 @@ inline constexpr int IDC_BROWSE_CA_FILE = 1026;
 // Host name or IPv6 address dialog.
 inline constexpr int IDC_HOST_TEXT = 1300;
 inline constexpr int IDC_HOST_TEXT_EXAMPLE = 1301;
+// Notification settings dialog.
+inline constexpr int IDC_DOWN_AFTER = 1100;
+inline constexpr int IDC_UP_AFTER = 1101;
+inline constexpr int IDC_REMIND_MINUTES = 1102;
+inline constexpr int IDC_QUIET_FROM = 1103;
+inline constexpr int IDC_QUIET_TO = 1104;
+inline constexpr int IDC_MAIL_MODE = 1105;
+inline constexpr int IDC_NOTIFY_DESKTOP = 1106;
+inline constexpr int IDC_TRAY_ICON = 1107;
+inline constexpr int IDC_SCHEDULE_AT_START = 1108;
+inline constexpr int IDC_AUTOSTART = 1109;
+inline constexpr int IDC_CONFIRM_QUIT = 1110;
 
 // Registers every dialog template, icon and string with the platform.
 void RegisterResources();

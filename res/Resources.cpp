@@ -1,5 +1,5 @@
-// The system's resources: dialog templates 102, 129, 130 and 135, icon 128
-// and the string table, in the templates' Japanese texts.
+// The system's resources: dialog templates 102, 129, 130, 131 and 135, icon
+// 128 and the string table, in the templates' Japanese texts.
 #include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
 
@@ -83,6 +83,36 @@ constexpr DialogItemTemplate kMailOptionsItems[] = {
 constexpr DialogTemplate kMailOptionsDialog{
     IDD_MAIL_OPTIONS_DIALOG, "メール送信の詳細設定", 230, 141, "ＭＳ Ｐゴシック", 9, 0, 0,
     kMailOptionsItems};
+
+constexpr DialogItemTemplate kNotifyOptionsItems[] = {
+    {-1, CC::Static, "停止とみなす連続失敗", 7, 9, 80, 8, SS_LEFT},
+    {IDC_DOWN_AFTER, CC::Edit, "", 90, 7, 24, 14, kEdit | ES_NUMBER},
+    {-1, CC::Static, "回 (1～10)", 118, 9, 105, 8, SS_LEFT},
+    {-1, CC::Static, "復旧とみなす連続成功", 7, 27, 80, 8, SS_LEFT},
+    {IDC_UP_AFTER, CC::Edit, "", 90, 25, 24, 14, kEdit | ES_NUMBER},
+    {-1, CC::Static, "回 (1～10)", 118, 27, 105, 8, SS_LEFT},
+    {-1, CC::Static, "停止中の再通知", 7, 45, 80, 8, SS_LEFT},
+    {IDC_REMIND_MINUTES, CC::Edit, "", 90, 43, 24, 14, kEdit | ES_NUMBER},
+    {-1, CC::Static, "分毎 (0 なら再通知しない)", 118, 45, 105, 8, SS_LEFT},
+    {-1, CC::Static, "通知しない時間帯", 7, 63, 80, 8, SS_LEFT},
+    {IDC_QUIET_FROM, CC::Edit, "", 90, 61, 30, 14, kEdit},
+    {-1, CC::Static, "～", 123, 63, 10, 8, SS_LEFT},
+    {IDC_QUIET_TO, CC::Edit, "", 135, 61, 30, 14, kEdit},
+    {-1, CC::Static, "(HH:MM)", 169, 63, 54, 8, SS_LEFT},
+    {-1, CC::Static, "メール通知", 7, 81, 80, 8, SS_LEFT},
+    {IDC_MAIL_MODE, CC::ComboBox, "", 90, 79, 133, 14, WS_TABSTOP | CBS_DROPDOWNLIST},
+    {IDC_NOTIFY_DESKTOP, CC::Button, "デスクトップに通知する", 7, 99, 216, 10, kCheck},
+    {IDC_TRAY_ICON, CC::Button, "トレイにアイコンを表示する", 7, 113, 216, 10, kCheck},
+    {IDC_SCHEDULE_AT_START, CC::Button, "起動したら定期チェックを始める", 7, 127, 216, 10, kCheck},
+    {IDC_AUTOSTART, CC::Button, "ログインしたら kelmar を起動する", 7, 141, 216, 10, kCheck},
+    {IDC_CONFIRM_QUIT, CC::Button, "定期チェック中の終了を確認する", 7, 155, 216, 10, kCheck},
+    {IDOK, CC::Button, "OK", 118, 174, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 173, 174, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kNotifyOptionsDialog{
+    IDD_NOTIFY_OPTIONS_DIALOG, "通知の詳細設定", 230, 195, "ＭＳ Ｐゴシック", 9, 0, 0,
+    kNotifyOptionsItems};
 
 constexpr DialogItemTemplate kAddHostItems[] = {
     {-1, CC::Static, "ホスト名または IPv6 アドレス", 7, 9, 216, 8, SS_LEFT},
@@ -179,6 +209,7 @@ void RegisterResources() {
     RegisterDialogTemplate(kMonitorDialog);
     RegisterDialogTemplate(kAddressDialog);
     RegisterDialogTemplate(kMailOptionsDialog);
+    RegisterDialogTemplate(kNotifyOptionsDialog);
     RegisterDialogTemplate(kAddHostDialog);
     RegisterIconResource(kMainIcon);
     RegisterStringResource(IDP_SOCKETS_INIT_FAILED, "Windows ｿｹｯﾄの初期化に失敗しました。");

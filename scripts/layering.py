@@ -28,17 +28,27 @@ LAYERS = {
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
+    # The desktop beyond the windows: D-Bus, the tray, the lock and socket of
+    # one process per directory; its QObjects (desktop/qt) are its own.
+    "platform/desktop": (("platform/desktop/qt", "platform/ui", "platform/base"),
+                         {"std", "posix", "qt"}),
+    "platform/desktop/qt": (("platform/desktop", "platform/base"), {"std", "qt"}),
     # The mail options' keys live with the other settings; their password in
     # the store.
-    "settings": (("mail", "platform/secret", "platform/text", "platform/base"), SYSTEM),
+    "settings": (("mail", "alert", "platform/secret", "platform/text", "platform/base"), SYSTEM),
     "ping": (("platform/net", "platform/text", "platform/base"), SYSTEM),
     "mail": (("platform/tcp", "platform/text", "platform/base"), SYSTEM),
     "schedule": (("platform/base",), SYSTEM),
+    # The hosts' states and the one gate of the alerts: plain C++ over a
+    # clock; the probe's outcome is what it judges.
+    "alert": (("ping", "platform/base"), SYSTEM),
     "res": (("platform/base",), SYSTEM),
     "address": (("ping", "res", "platform/ui", "platform/base"), SYSTEM),
-    "monitor": (("settings", "ping", "mail", "schedule", "address", "res",
-                 "platform/ui", "platform/secret", "platform/text", "platform/base"), SYSTEM),
-    "app": (("monitor", "res", "platform/ui", "platform/base"), SYSTEM),
+    "monitor": (("settings", "ping", "mail", "schedule", "address", "alert", "res",
+                 "platform/ui", "platform/desktop", "platform/secret", "platform/text",
+                 "platform/base"), SYSTEM),
+    "app": (("monitor", "settings", "res", "platform/ui", "platform/desktop", "platform/base"),
+            SYSTEM),
     "tests": (None, ANY_KIND),
     "bench": (None, ANY_KIND),
     "fuzz": (None, ANY_KIND),
@@ -112,7 +122,7 @@ def check_include(root, path, layer, bracket, header):
         kind = kind_of(header)
         if kind not in kinds:
             return f"{layer}/ may not include {kind} headers"
-        if (layer.startswith("platform/") and layer != "platform/ui/qt" and path.endswith(".h")
+        if (layer.startswith("platform/") and not layer.endswith("/qt") and path.endswith(".h")
                 and kind != "std" and (path, header) not in HEADER_LEAKS_PENDING):
             return "a platform header hands on only C++ standard headers to its includers"
         return None

@@ -2,7 +2,8 @@
 # screenshots.sh [--update-docs] [BUILD_DIR]: makes the guide's pictures from
 # real runs of kelmar under Xvfb among the test hosts (tests/net/README.md):
 # the results list after a ping run, a sweep's found list, the error box of a
-# silent host and the mail settings dialog with its menu, at scale 1; the
+# silent host, the mail settings dialog with its menu, the notification
+# settings dialog and a host-down notification (dunst), at scale 1; the
 # results list at QT_SCALE_FACTOR 1.5 and 2; and the results list under a
 # dark desktop colour scheme (qt6ct's "darker"). The pictures go to
 # build/screenshots; --update-docs copies them into docs/ as well, for a
@@ -25,7 +26,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "screenshots: SKIP: the test hosts need root" >&2
     exit 0
 fi
-for tool in Xvfb xdotool xdpyinfo import compare convert; do
+for tool in Xvfb xdotool xdpyinfo import compare convert dbus-daemon dbus-send dunst; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
 done
 [ -x "$build/app/kelmar32" ] && [ -x "$build/tests/net/echo_responder" ] ||
@@ -36,6 +37,8 @@ cleanup() {
     set +e
     [ -n "${kelmar_pid:-}" ] && kill "$kelmar_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "${dunst_pid:-}" ] && kill "$dunst_pid" 2>/dev/null
+    [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
     wait 2>/dev/null
     bash "$top/tests/net/testhosts.sh" down "$ns" >/dev/null
     rm -rf "$work"
@@ -186,6 +189,48 @@ options=$(window_named 'メール送信の詳細設定')
 shot "$options" mail-options.png
 x key Escape
 stop_kelmar
+
+# The notification settings dialog, from the interval field's context menu:
+# the field is the fifth stop from the ping button; the item's key is N.
+start_kelmar 1
+capture root "$work/before.png"
+x key --delay 60 Tab Tab Tab Tab shift+F10
+settled root "$work/before.png"
+x key n
+options=$(window_named '通知の詳細設定')
+shot "$options" notify-options.png
+x key Escape
+stop_kelmar
+
+# A host-down notification as a desktop shows it: dunst on a bus of the run's
+# own (no service started on demand), and a ping run with a silent host.
+dbus-daemon --config-file="$top/tests/platform/desktop/session.conf" \
+    --address="unix:path=$work/bus" --nofork --nopidfile >/dev/null 2>&1 &
+bus_pid=$!
+for _ in $(seq 1 100); do
+    [ -S "$work/bus" ] && break
+    sleep 0.1
+done
+[ -S "$work/bus" ] || fail "the session bus did not start"
+start_kelmar 1 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+DISPLAY=$display DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" dunst >/dev/null 2>&1 &
+dunst_pid=$!
+for _ in $(seq 1 100); do
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" dbus-send --session --print-reply \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+        string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+done
+x windowfocus --sync "$monitor"
+ping_run
+notice=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --class Dunst 2>/dev/null |
+    head -n 1) || true
+[ -n "$notice" ] || fail "no notification window"
+shot "$notice" notification.png
+stop_kelmar
+kill "$dunst_pid" "$bus_pid" 2>/dev/null || true
+wait "$dunst_pid" "$bus_pid" 2>/dev/null || true
+dunst_pid='' bus_pid=''
 
 for scale in 1.5 2; do
     start_kelmar "$scale"

@@ -33,6 +33,10 @@ tests=(
     xvfb xauth xdotool x11-utils           # a display, a person's keys, window waits
     clang libclang-rt-dev llvm             # libFuzzer and the sanitizers (scripts/fuzz.sh)
     imagemagick librsvg2-bin qt6ct         # screenshots (one under a dark scheme) and icons
+    # The desktop tests: stand-in notification and tray services on a private
+    # bus; the autostart entry checked by desktop-file-validate.
+    python3-dbus python3-gi desktop-file-utils
+    dunst                                  # a notification in the screenshots
 )
 
 wanted=("${build[@]}")

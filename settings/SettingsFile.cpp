@@ -88,6 +88,12 @@ void FormSettingsPath() {
     RemoveDeadWritersTemporaries(path);
 }
 
+std::string CurrentSettingsDirectory() {
+    char buffer[kSettingsPathBufferSize];
+    if (GetCurrentDirectory(sizeof buffer, buffer) == 0) return "";
+    return buffer;
+}
+
 const std::string& SettingsPath() {
     return PathStorage();
 }

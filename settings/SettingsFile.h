@@ -41,6 +41,10 @@ inline constexpr std::size_t kSettingsPathBufferSize = 2080;
 // temporary files of earlier writers that died mid-write are removed.
 void FormSettingsPath();
 
+// The directory FormSettingsPath would form the path in (the current
+// directory), without forming it; empty when it cannot be found.
+std::string CurrentSettingsDirectory();
+
 // The formed path; empty until FormSettingsPath has run.
 const std::string& SettingsPath();
 

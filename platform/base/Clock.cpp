@@ -33,6 +33,16 @@ std::tm GetLocalTimeNow() {
     return local;
 }
 
+std::time_t GetWallTimeNow() {
+    return std::time(nullptr);
+}
+
+std::tm ToLocalTime(std::time_t wall) {
+    std::tm local{};
+    localtime_r(&wall, &local);
+    return local;
+}
+
 void SetTickCountForTesting(std::function<DWORD()> source) {
     TickSource() = std::move(source);
 }

@@ -13,6 +13,11 @@ DWORD GetTickCount();
 // The local broken-down time of now, to the second.
 std::tm GetLocalTimeNow();
 
+// Seconds since the epoch (time()), and a wall time as local broken-down
+// time in the zone TZ names; what keeps time over days (alerts) uses these.
+std::time_t GetWallTimeNow();
+std::tm ToLocalTime(std::time_t wall);
+
 // "2001/03/05 09:07:02": the one form of the program's time stamps. The
 // year and month are summed wide, so any field a clock hands over prints.
 std::string FormatDateTime(const std::tm& local);

@@ -281,6 +281,8 @@ struct CloseCase {
     const char* name;
     std::function<void(TestMonitorDlg&)> act;
     INT_PTR endCode;
+    // While the schedule runs the window asks first (answered OK here).
+    std::size_t questions = 0;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) {
@@ -294,7 +296,7 @@ TEST_P(MonitorCloseTest, EndsTheModalRunAndTakesTheWindowAway) {
     EXPECT_EQ(dlg.GetWidget(), nullptr);
     EXPECT_EQ(dlg.m_editTo.GetWidget(), nullptr);
     EXPECT_FALSE(FindTimerForTesting(&dlg, kScheduleTimerId, nullptr));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.size(), GetParam().questions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -321,13 +323,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(FindTimerForTesting(&d, kScheduleTimerId, nullptr));
                       QTest::keyClick(d.m_checkSchedule.GetWidget(), Qt::Key_Escape);
                   },
-                  IDCANCEL},
+                  IDCANCEL, 1},
         CloseCase{"CloseBoxWithScheduleOn",
                   [](TestMonitorDlg& d) {
                       ClickButton(d.m_checkSchedule);
                       d.GetWidget()->close();
                   },
-                  IDCANCEL}),
+                  IDCANCEL, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorStartTest, EnterOnThePingButtonRunsThePingAndDoesNotClose) {

@@ -2,12 +2,6 @@
 // test hosts: clicks come from xdotool through the X server, so the X11 event
 // dispatcher paths of a blocking wait run, which no offscreen test reaches.
 // Skips where Xvfb or xdotool is missing or the test hosts are not there.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,121 +26,13 @@
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
 #include "tests/net/TestHosts.h"
-#include "tests/support/ChildWait.h"
 #include "tests/support/Prerequisite.h"
 #include "tests/uisupport/UiTestSupport.h"
-
-extern char** environ;
+#include "tests/uisupport/XvfbDisplay.h"
 
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-constexpr const char* kXdotool = "/usr/bin/xdotool";
-constexpr int kDisplayFd = 3;  // where Xvfb writes its display number
-
-// Starts a program with its standard output and error on /dev/null and an
-// optional pipe end as descriptor kDisplayFd; -1 when it did not start.
-pid_t Spawn(const std::vector<std::string>& args, int displayFd = -1) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (displayFd >= 0) posix_spawn_file_actions_adddup2(&actions, displayFd, kDisplayFd);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// An Xvfb server of this test's own, on a free display it picks itself.
-class XvfbDisplay {
-public:
-    XvfbDisplay() {
-        if (!testhosts::Available()) return;  // the test skips before it needs one
-        if (access(kXvfb, X_OK) != 0) {
-            m_missing = "Xvfb is not installed (Debian package xvfb)";
-            return;
-        }
-        if (access(kXdotool, X_OK) != 0) {
-            m_missing = "xdotool is not installed (Debian package xdotool)";
-            return;
-        }
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        m_pid = Spawn({kXvfb, "-displayfd", std::to_string(kDisplayFd), "-nolisten", "tcp",
-                       "-screen", "0", "1024x768x24"},
-                      fds[1]);
-        close(fds[1]);
-        m_display = ReadDisplay(fds[0]);
-        close(fds[0]);
-        m_missing = m_display.empty() ? "Xvfb did not start" : "";
-    }
-    ~XvfbDisplay() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        if (WaitForChild(m_pid, 10000) == kChildStillRunning) {
-            kill(m_pid, SIGKILL);
-            WaitForChild(m_pid, 10000);
-        }
-    }
-    XvfbDisplay(const XvfbDisplay&) = delete;
-    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-
-    bool Ready() const { return m_missing.empty(); }
-    const std::string& Missing() const { return m_missing; }
-    const std::string& Display() const { return m_display; }
-
-private:
-    // ":N" once Xvfb accepts connections and writes N, empty when it does not
-    // within 20 s.
-    static std::string ReadDisplay(int fd) {
-        std::string number;
-        for (int round = 0; round < 200 && number.find('\n') == std::string::npos; ++round) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buf[16];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) return {};
-            number.append(buf, static_cast<std::size_t>(n));
-        }
-        if (number.find('\n') == std::string::npos) return {};
-        return ":" + number.substr(0, number.find('\n'));
-    }
-
-    pid_t m_pid = -1;
-    std::string m_display;
-    std::string m_missing = "Xvfb could not be started";
-};
-
 XvfbDisplay* g_display = nullptr;
-
-// A left click through the X server at the middle of the widget; returns
-// once the server has it. The server takes xdotool's test input in order, so
-// the click lands where the move put the pointer (--sync would wait for a
-// move forever when the pointer is there already).
-bool XClickAt(QWidget* widget, QPoint point, int button = 1) {
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, point);
-    const pid_t pid =
-        Spawn({kXdotool, "mousemove", "--window", std::to_string(window->winId()),
-               std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)});
-    return pid > 0 && WaitForChild(pid, 10000) == 0;
-}
-
-bool XClick(QWidget* widget) {
-    return XClickAt(widget, widget->rect().center());
-}
-
-// xdotool with these arguments, to its end.
-bool Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), kXdotool);
-    const pid_t pid = Spawn(args);
-    return pid > 0 && WaitForChild(pid, 10000) == 0;
-}
 
 // Runs the action at the first paint of the widget that shows the text.
 class OnPaintShowing : public QObject {
@@ -274,7 +160,7 @@ TEST_F(RealWindowTest, IPv6HostAddedThroughTheHostListMenuIsProbedWhenClicked) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    XvfbDisplay display;
+    XvfbDisplay display(testhosts::Available());
     g_display = &display;
     if (display.Ready()) {
         setenv("DISPLAY", display.Display().c_str(), 1);

@@ -81,7 +81,8 @@ TEST_P(TemplateTextFitTest, StaticsStayInsideTheGroupBoxAroundThem) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateTextFitTest,
                          testing::Values(IDD_KELMAR32_DIALOG, IDD_ADDRESS_DIALOG,
-                                         IDD_MAIL_OPTIONS_DIALOG, IDD_ADD_HOST_DIALOG),
+                                         IDD_MAIL_OPTIONS_DIALOG, IDD_ADD_HOST_DIALOG,
+                                         IDD_NOTIFY_OPTIONS_DIALOG),
                          [](const testing::TestParamInfo<UINT>& info) {
                              switch (info.param) {
                                  case IDD_KELMAR32_DIALOG:
@@ -90,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Templates, TemplateTextFitTest,
                                      return std::string("Address");
                                  case IDD_ADD_HOST_DIALOG:
                                      return std::string("AddHost");
+                                 case IDD_NOTIFY_OPTIONS_DIALOG:
+                                     return std::string("NotifyOptions");
                                  default:
                                      return std::string("MailOptions");
                              }
