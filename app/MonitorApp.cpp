@@ -15,6 +15,7 @@ BOOL CMonitorApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControls();
     CMonitorDlg dlg;
+    dlg.KeepHistory();
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

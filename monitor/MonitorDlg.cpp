@@ -1,5 +1,6 @@
 #include "monitor/MonitorDlg.h"
 
+#include "monitor/HistoryObserver.h"
 #include "monitor/ResultHeader.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WinApp.h"
@@ -12,6 +13,11 @@ CMonitorDlg::CMonitorDlg(CWnd* parent)
     : CDialog(IDD_KELMAR32_DIALOG, parent),
       m_bPingOK(0),
       m_hIcon(LoadIconResource(IDR_MAINFRAME)) {}
+
+// The history's writer ends with the window object, writing what waits.
+CMonitorDlg::~CMonitorDlg() {
+    if (m_history) RemoveCheckObserver(m_history.get());
+}
 
 IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_PAINT),
                       OnQueryDragIconMessage<&CMonitorDlg::OnQueryDragIcon>(),
@@ -32,6 +38,8 @@ IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_
                       OnNotify<&CMonitorDlg::OnTestSend>(BN_CLICKED, IDC_TEST_SEND),
                       OnContextMenuMessage<&CMonitorDlg::OnContextMenu>(),
                       OnMenuCommand<&CMonitorDlg::OnMailOptions>(IDM_MAIL_OPTIONS),
+                      OnMenuCommand<&CMonitorDlg::OnHistory>(IDM_HISTORY),
+                      OnMenuCommand<&CMonitorDlg::OnHistoryAll>(IDM_HISTORY_ALL),
                       OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
                       OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
                       OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),
@@ -66,6 +74,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     FormSettingsPath();
     LoadHostList();
     LoadFieldSettings();
+    if (m_bKeepHistory) StartHistory();
     return TRUE;
 }
 

@@ -15,10 +15,15 @@
 //   MonitorDlgHosts.cpp     host list editing: OnAddAddress, OnDeleteAddress,
 //                           OnSelchangeHostList
 //   MonitorDlgMenus.cpp     the controls' context menus and their commands
+//   MonitorDlgHistory.cpp   the history and metrics of the checks
+//                           (HistoryObserver.h), their notices on the status
+//                           line, and the history window (HistoryDlg.h)
 //   MonitorDlgDraw.cpp      owner drawing: OnDrawItem for the column header
 //                           and the results lines
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +37,20 @@
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/Static.h"
 
+class CHistoryObserver;
+
 class CMonitorDlg : public CDialog {
 public:
     explicit CMonitorDlg(CWnd* parent = nullptr);
+    ~CMonitorDlg() override;
+
+    // Keeps the checks' history and metrics as the settings say, from the
+    // window's start on; the program asks for it, tests that want it too.
+    // Called before the window is created.
+    void KeepHistory();
+    // The history and metrics kept, once the window has started; none when
+    // KeepHistory was not called.
+    CHistoryObserver* History() const { return m_history.get(); }
 
     // The settings file's host list.
     void LoadHostList();
@@ -103,6 +119,10 @@ protected:
     // settings. Other controls keep their own menus.
     void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnMailOptions();
+    // The host list's: the history of the host the menu was opened on (or
+    // the selected one), and of all hosts together.
+    void OnHistory();
+    void OnHistoryAll();
 
     // Each mail field and the minutes field write their key on every change
     // and every loss of focus.
@@ -121,11 +141,20 @@ private:
     void DrawResultLine(const DRAWITEMSTRUCT& dis);
     std::vector<std::string> ResultLines() const;
     void NotifyCheckEnded(CheckKind kind);
+    void StartHistory();
+    void ShowHistoryNotices();
+    static void HistoryNoticeProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+    void OpenHistory(std::optional<std::string> host);
 
     // What the probes under way belong to; a nested check (a tick inside a
     // message box) sets its own and gives the outer one back (CheckScope).
     CheckKind m_checkKind = CheckKind::kPingRun;
     std::vector<ICheckObserver*> m_checkObservers;
+
+    bool m_bKeepHistory = false;
+    std::unique_ptr<CHistoryObserver> m_history;
+    // The host under the host list's context menu when it was asked for.
+    std::optional<std::string> m_menuHost;
 
     // The probes made while it lives belong to a check of its kind; its end
     // tells the observers so.

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* kMailOptionsItem = "送信の詳細設定(&D)...";
+constexpr const char* kHistoryItem = "履歴(&H)...";
+constexpr const char* kHistoryAllItem = "すべてのホストの履歴(&A)...";
 
 struct ControlMenuItem {
     int control;
@@ -23,6 +25,8 @@ struct ControlMenuItem {
 constexpr ControlMenuItem kControlMenuItems[] = {
     {IDC_SMTP_SERVER, IDM_MAIL_OPTIONS, kMailOptionsItem},
     {IDC_TEST_SEND, IDM_MAIL_OPTIONS, kMailOptionsItem},
+    {IDC_HOST_LIST, IDM_HISTORY, kHistoryItem},
+    {IDC_HOST_LIST, IDM_HISTORY_ALL, kHistoryAllItem},
 };
 
 }  // namespace
@@ -33,6 +37,13 @@ void CMonitorDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
     if (std::none_of(std::begin(kControlMenuItems), std::end(kControlMenuItems), ours)) {
         ShowDefaultContextMenu(*pWnd, point);
         return;
+    }
+    if (control == IDC_HOST_LIST) {
+        // The host under the pointer, else the selected one, else none.
+        int item = point == kKeyboardContextPoint ? LB_ERR : m_listHosts.ItemFromScreenPoint(point);
+        if (item == LB_ERR) item = m_listHosts.GetCurSel();
+        m_menuHost.reset();
+        if (item != LB_ERR) m_menuHost = m_listHosts.GetText(item);
     }
     CMenu menu;
     const bool editField = menu.CreateEditMenu(*pWnd) != FALSE;

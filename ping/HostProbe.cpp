@@ -28,6 +28,7 @@ BOOL CHostProbe::Probe(const std::string& host) {
     if (m_settings.bSetsFlagAtStart) m_flag = TRUE;
     m_outcome = ProbeOutcome{};
     m_outcome.host = host;
+    const DWORD started = GetTickCount();
     const std::string saved = ShowPinging(host);
     const SOCKET s = m_layer.OpenIcmpSocket();
     if (s == INVALID_SOCKET) {
@@ -37,6 +38,7 @@ BOOL CHostProbe::Probe(const std::string& host) {
         CloseSocket(s);
     }
     RestoreStatus(saved);
+    m_outcome.durationMs = static_cast<long>(GetTickCount() - started);
     return m_flag;
 }
 

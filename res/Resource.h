@@ -6,9 +6,12 @@ inline constexpr unsigned IDP_SOCKETS_INIT_FAILED = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
+inline constexpr unsigned IDD_HISTORY_DIALOG = 137;
 
 // Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
+inline constexpr int IDM_HISTORY = 32860;      // the host the menu was opened on
+inline constexpr int IDM_HISTORY_ALL = 32861;  // all hosts together
 
 // Ranges kept for what comes, so that identifiers never meet:
 //   alerts and notification settings   templates 131-132, controls 1100-1199, menus 32800-32819
@@ -53,6 +56,17 @@ inline constexpr int IDC_SMTP_PASSWORD = 1023;
 inline constexpr int IDC_PASSWORD_NOTE = 1024;
 inline constexpr int IDC_SMTP_CA_FILE = 1025;
 inline constexpr int IDC_BROWSE_CA_FILE = 1026;
+
+// History window.
+inline constexpr int IDC_HISTORY_HOST = 1401;
+inline constexpr int IDC_HISTORY_RANGE = 1402;
+inline constexpr int IDC_HISTORY_DAY = 1403;
+inline constexpr int IDC_HISTORY_WEEK = 1404;
+inline constexpr int IDC_HISTORY_MONTH = 1405;
+inline constexpr int IDC_HISTORY_CHART = 1406;
+inline constexpr int IDC_HISTORY_OUTAGES = 1407;
+inline constexpr int IDC_HISTORY_EXPORT = 1408;
+inline constexpr int IDC_HISTORY_NOTE = 1409;
 
 // Registers every dialog template, icon and string with the platform.
 void RegisterResources();

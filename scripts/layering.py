@@ -25,6 +25,7 @@ LAYERS = {
     "platform/net": (("platform/base",), PLATFORM),
     "platform/tcp": (("platform/base",), PLATFORM),
     "platform/secret": (("platform/base",), PLATFORM),
+    "platform/store": (("platform/base",), PLATFORM),
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
@@ -34,9 +35,11 @@ LAYERS = {
     "ping": (("platform/net", "platform/text", "platform/base"), SYSTEM),
     "mail": (("platform/tcp", "platform/text", "platform/base"), SYSTEM),
     "schedule": (("platform/base",), SYSTEM),
+    # The probes' outcomes kept; the database file through platform/store.
+    "history": (("ping", "platform/store", "platform/base"), SYSTEM),
     "res": (("platform/base",), SYSTEM),
     "address": (("ping", "res", "platform/ui", "platform/base"), SYSTEM),
-    "monitor": (("settings", "ping", "mail", "schedule", "address", "res",
+    "monitor": (("settings", "ping", "history", "mail", "schedule", "address", "res",
                  "platform/ui", "platform/secret", "platform/text", "platform/base"), SYSTEM),
     "app": (("monitor", "res", "platform/ui", "platform/base"), SYSTEM),
     "tests": (None, ANY_KIND),

@@ -27,3 +27,9 @@ std::string CListBox::GetText(int index) const {
 int CListBox::GetCurSel() const {
     return List() ? List()->CurSel() : LB_ERR;
 }
+
+int CListBox::ItemFromScreenPoint(CPoint point) const {
+    if (List() == nullptr) return LB_ERR;
+    const int item = List()->ItemAtScreenPoint(QPoint(point.x, point.y));
+    return item >= 0 ? item : LB_ERR;
+}

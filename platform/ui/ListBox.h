@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/ui/Point.h"
 #include "platform/ui/Wnd.h"
 
 class ListBoxWidget;
@@ -14,6 +15,8 @@ public:
     int GetCount() const;
     std::string GetText(int index) const;  // empty for a bad index
     int GetCurSel() const;
+    // The item under a point of the screen, LB_ERR when none is.
+    int ItemFromScreenPoint(CPoint point) const;
 
 private:
     ListBoxWidget* List() const;

@@ -114,6 +114,12 @@ int ListBoxWidget::ItemAt(const QPoint& pos) const {
     return index < Count() ? index : -1;
 }
 
+int ListBoxWidget::ItemAtScreenPoint(const QPoint& global) const {
+    const QPoint pos = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(pos)) return -1;
+    return ItemAt(pos);
+}
+
 void ListBoxWidget::SelectByOperator(int index) {
     if (index < 0 || index >= Count()) return;
     m_curSel = index;

@@ -31,6 +31,8 @@ public:
     int ItemHeight() const { return m_itemHeight; }
     QRect ItemRect(int index) const;
     int TopIndex() const;
+    // The item under a point of the screen; -1 when none is.
+    int ItemAtScreenPoint(const QPoint& global) const;
 
     // The owner's drawing, for an owner-drawn list; the selection and
     // double-click notifications (operator only).
