@@ -62,8 +62,8 @@ ChartGeometry LayOutChart(const ChartSeries& series, int left, int top, int righ
             endLine();
             continue;
         }
-        line.push_back({(x0 + x1) / 2, YOf(*mean / static_cast<double>(chart.rttScaleMs), top,
-                                            bottom)});
+        line.push_back(
+            {(x0 + x1) / 2, YOf(*mean / static_cast<double>(chart.rttScaleMs), top, bottom)});
     }
     endLine();
     // The part of the range after the last span with probes, up to now.

@@ -73,14 +73,13 @@ std::string CsvProbeHeader() {
 
 std::string CsvProbeLine(const ProbeRecord& probe) {
     const bool answered = probe.received > 0;
-    return Join({FormatIso8601Local(probe.time), CsvField(probe.host), CsvField(probe.address),
-                 probe.family == 6 ? "IPv6" : "IPv4", KindName(probe.kind),
-                 std::to_string(probe.sent), std::to_string(probe.received),
-                 answered ? std::to_string(probe.rttMinMs) : "",
-                 answered ? Decimal(probe.rttAvgMs) : "",
-                 answered ? std::to_string(probe.rttMaxMs) : "",
-                 probe.hopLimit >= 0 ? std::to_string(probe.hopLimit) : "",
-                 CsvField(probe.failed ? probe.failureLine : "")});
+    return Join(
+        {FormatIso8601Local(probe.time), CsvField(probe.host), CsvField(probe.address),
+         probe.family == 6 ? "IPv6" : "IPv4", KindName(probe.kind), std::to_string(probe.sent),
+         std::to_string(probe.received), answered ? std::to_string(probe.rttMinMs) : "",
+         answered ? Decimal(probe.rttAvgMs) : "", answered ? std::to_string(probe.rttMaxMs) : "",
+         probe.hopLimit >= 0 ? std::to_string(probe.hopLimit) : "",
+         CsvField(probe.failed ? probe.failureLine : "")});
 }
 
 std::string CsvHourHeader() {
@@ -116,17 +115,16 @@ bool ExportHistoryCsv(CHistoryDatabase& db, const std::vector<std::int64_t>& hos
         chunk.clear();
         return written;
     };
-    const bool read =
-        hourly ? db.ForEachRollup(hosts, from, to,
-                                  [&](const std::string& host, std::int64_t hour,
-                                      const ProbeTotals& totals) {
-                                      chunk += CsvHourLine(host, hour, totals);
-                                      return flushIfFull();
-                                  })
-               : db.ForEachProbe(hosts, from, to, [&](const ProbeRecord& probe) {
-                     chunk += CsvProbeLine(probe);
-                     return flushIfFull();
-                 });
+    const bool read = hourly ? db.ForEachRollup(hosts, from, to,
+                                                [&](const std::string& host, std::int64_t hour,
+                                                    const ProbeTotals& totals) {
+                                                    chunk += CsvHourLine(host, hour, totals);
+                                                    return flushIfFull();
+                                                })
+                             : db.ForEachProbe(hosts, from, to, [&](const ProbeRecord& probe) {
+                                   chunk += CsvProbeLine(probe);
+                                   return flushIfFull();
+                               });
     if (read && written) written = file.Append(chunk);
     if (read && written && file.Commit(kModeOfNewFile, true)) return true;
     if (error) *error = read ? file.Error() : 0;

@@ -191,8 +191,7 @@ void CHistoryDatabase::Close() {
 
 StoreOpening CHistoryDatabase::Open(std::int64_t now) {
     StoreOpening opening = OpenFile();
-    if (opening.status == StoreStatus::kBroken)
-        return MoveAsideAndOpen(opening.movedAsideFor, now);
+    if (opening.status == StoreStatus::kBroken) return MoveAsideAndOpen(opening.movedAsideFor, now);
     return opening;
 }
 
@@ -241,9 +240,10 @@ StoreOpening CHistoryDatabase::OpenFile() {
     if (result != StoreStatus::kOk) {
         Close();
         opening.status = result;
-        opening.movedAsideFor = result == StoreStatus::kBroken
-                                    ? (reason == BrokenReason::kNone ? BrokenReason::kDamaged : reason)
-                                    : BrokenReason::kNone;
+        opening.movedAsideFor =
+            result == StoreStatus::kBroken
+                ? (reason == BrokenReason::kNone ? BrokenReason::kDamaged : reason)
+                : BrokenReason::kNone;
         return opening;
     }
     opening.status = StoreStatus::kOk;
@@ -513,14 +513,14 @@ PruneResult CHistoryDatabase::PruneStep(const PruneCutoffs& cutoffs, std::int64_
 
 // One slice per host (deliveries have none): the rows from the host's oldest
 // up to slice later, never past the cut-off; each found through an index.
-StoreStatus CHistoryDatabase::PruneTable(const char* table, const char* column,
-                                         std::int64_t cutoff, std::int64_t slice,
-                                         std::int64_t& removed, std::int64_t maxRows) {
+StoreStatus CHistoryDatabase::PruneTable(const char* table, const char* column, std::int64_t cutoff,
+                                         std::int64_t slice, std::int64_t& removed,
+                                         std::int64_t maxRows) {
     const bool perHost = std::string_view(table) != "deliveries";
     const std::string where = perHost ? " WHERE host = ?1" : "";
-    const std::string sql = std::string("DELETE FROM ") + table + where + (perHost ? " AND " : " WHERE ") +
-                            column + " < min(?2, (SELECT min(" + column + ") FROM " + table + where +
-                            ") + ?3)";
+    const std::string sql = std::string("DELETE FROM ") + table + where +
+                            (perHost ? " AND " : " WHERE ") + column + " < min(?2, (SELECT min(" +
+                            column + ") FROM " + table + where + ") + ?3)";
     DbStatus status = DbStatus::kOk;
     CStatement remove = m_db.Prepare(sql, &status);
     if (!remove.IsValid()) return StoreStatusOf(status);

@@ -25,11 +25,10 @@ public:
     void EndCheck();
 
     // A change of a host's state as the alerting judges it ("up", "down").
-    void RecordStateChange(const std::string& host, const std::string& from,
-                           const std::string& to, std::int64_t time);
+    void RecordStateChange(const std::string& host, const std::string& from, const std::string& to,
+                           std::int64_t time);
     // An alert's delivery: its channel and outcome ("sent", or why it failed).
-    void RecordDelivery(const std::string& channel, const std::string& outcome,
-                        std::int64_t time);
+    void RecordDelivery(const std::string& channel, const std::string& outcome, std::int64_t time);
 
     std::vector<std::string> TakeNotices() { return m_writer.TakeNotices(); }
     CHistoryWriter& WriterForTesting() { return m_writer; }

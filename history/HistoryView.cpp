@@ -16,11 +16,10 @@ namespace {
 constexpr const char* kDownState = "down";
 
 // The hours that begin in the last `hours` hours, the current one included.
-ProbeTotals LastHours(CHistoryDatabase& db, const std::vector<std::int64_t>& ids,
-                      std::int64_t now, std::int64_t hours) {
+ProbeTotals LastHours(CHistoryDatabase& db, const std::vector<std::int64_t>& ids, std::int64_t now,
+                      std::int64_t hours) {
     const std::int64_t current = HourStart(now);
-    return db.RollupTotals(ids, current - (hours - 1) * kSecondsPerHour,
-                           current + kSecondsPerHour);
+    return db.RollupTotals(ids, current - (hours - 1) * kSecondsPerHour, current + kSecondsPerHour);
 }
 
 std::int64_t FloorTo(std::int64_t time, std::int64_t step) {

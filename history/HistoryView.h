@@ -59,8 +59,7 @@ public:
     std::vector<std::string> Hosts();
     // host: one host entry, or none for all hosts together.
     AvailabilityFigures Availability(const std::optional<std::string>& host, std::int64_t now);
-    ChartSeries Chart(const std::optional<std::string>& host, HistoryRange range,
-                      std::int64_t now);
+    ChartSeries Chart(const std::optional<std::string>& host, HistoryRange range, std::int64_t now);
     // Latest first: from the alerting's state changes where it recorded
     // any, else derived from the probes.
     std::vector<Outage> Outages(const std::optional<std::string>& host, HistoryRange range,

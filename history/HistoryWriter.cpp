@@ -99,8 +99,7 @@ void CHistoryWriter::Run() {
             m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
             if (m_stopping && drainEnd == std::chrono::steady_clock::time_point{})
                 drainEnd = std::chrono::steady_clock::now() + kDrainLimit;
-            if (m_queue.empty() ||
-                (m_stopping && std::chrono::steady_clock::now() > drainEnd)) {
+            if (m_queue.empty() || (m_stopping && std::chrono::steady_clock::now() > drainEnd)) {
                 m_dropped += static_cast<std::int64_t>(m_queue.size());
                 m_queue.clear();
                 break;
@@ -148,7 +147,8 @@ void CHistoryWriter::WriteOne(const HistoryBatch& batch) {
             if (!opening.movedAsideTo.empty()) Notify(MovedAsideNotice(opening.movedAsideFor));
             m_open = opening.status == StoreStatus::kOk;
             status = m_open ? m_store->Append(batch) : opening.status;
-            if (m_open) m_lastPrune.reset();
+            // Nothing in a fresh file is old enough to prune.
+            if (m_open) m_lastPrune = now;
         }
         switch (status) {
             case StoreStatus::kOk:

@@ -49,8 +49,9 @@ const Family kFamilies[] = {
          if (!t.hopLimit) return std::nullopt;
          return Number(std::int64_t{*t.hopLimit});
      }},
-    {"kelmar_echo_requests_total", "counter", "Echo requests sent to the host since kelmar started.",
-     "", [](const MetricsTarget& t) { return std::optional(Number(t.echoRequests)); }},
+    {"kelmar_echo_requests_total", "counter",
+     "Echo requests sent to the host since kelmar started.", "",
+     [](const MetricsTarget& t) { return std::optional(Number(t.echoRequests)); }},
     {"kelmar_echo_replies_total", "counter",
      "Echo replies received from the host since kelmar started.", "",
      [](const MetricsTarget& t) { return std::optional(Number(t.echoReplies)); }},

@@ -88,8 +88,7 @@ void CHistoryDlg::DrawChart(CDC& dc, const RECT& rect) {
     dc.SetTextColor(kLoss);
     dc.TextOut(plot.left, top, "損失 0–100 %");
     dc.SetTextColor(kRtt);
-    TextRightAligned(dc, plot.right, top,
-                     "応答時間 0–" + std::to_string(chart.rttScaleMs) + " ms");
+    TextRightAligned(dc, plot.right, top, "応答時間 0–" + std::to_string(chart.rttScaleMs) + " ms");
     dc.SetTextColor(kText);
     const int bottom = plot.bottom + kMargin / 2;
     dc.TextOut(plot.left, bottom, ShortTime(m_series.from));
@@ -97,7 +96,7 @@ void CHistoryDlg::DrawChart(CDC& dc, const RECT& rect) {
     if (m_series.buckets.empty()) {
         const std::string text = "この期間のデータはありません";
         const CPoint size = dc.GetTextExtent(text);
-        dc.TextOut(plot.left + (plot.Width() - size.x) / 2,
-                   plot.top + (plot.Height() - size.y) / 2, text);
+        dc.TextOut(plot.left + (plot.Width() - size.x) / 2, plot.top + (plot.Height() - size.y) / 2,
+                   text);
     }
 }

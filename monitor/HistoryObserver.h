@@ -29,10 +29,9 @@ public:
 
     // The alerting's events: a host's change of state ("up", "down"), and an
     // alert's delivery on a channel with its outcome; times in UTC seconds.
-    void RecordStateChange(const std::string& host, const std::string& from,
-                           const std::string& to, std::int64_t time);
-    void RecordDelivery(const std::string& channel, const std::string& outcome,
-                        std::int64_t time);
+    void RecordStateChange(const std::string& host, const std::string& from, const std::string& to,
+                           std::int64_t time);
+    void RecordDelivery(const std::string& channel, const std::string& outcome, std::int64_t time);
 
     // What the status line should say, each text once.
     std::vector<std::string> TakeNotices();

@@ -52,7 +52,8 @@ CStatement::~CStatement() {
     sqlite3_finalize(m_stmt);
 }
 
-CStatement::CStatement(CStatement&& other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+CStatement::CStatement(CStatement&& other) noexcept
+    : m_stmt(std::exchange(other.m_stmt, nullptr)) {}
 
 CStatement& CStatement::operator=(CStatement&& other) noexcept {
     if (this != &other) {

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "platform/ui/Wnd.h"

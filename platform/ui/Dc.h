@@ -50,7 +50,8 @@ inline constexpr int PS_DOT = 2;
 class CPen {
 public:
     CPen() = default;
-    CPen(int style, int width, COLORREF colour) : m_style(style), m_width(width), m_colour(colour) {}
+    CPen(int style, int width, COLORREF colour)
+        : m_style(style), m_width(width), m_colour(colour) {}
     int GetStyle() const { return m_style; }
     int GetWidth() const { return m_width; }
     COLORREF GetColour() const { return m_colour; }

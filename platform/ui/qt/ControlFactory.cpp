@@ -65,7 +65,8 @@ QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent, QObject* fo
 }
 
 QWidget* CreateStatic(const DialogItemTemplate& item, QWidget* parent, CDialog* dialog) {
-    if ((item.style & SS_TYPEMASK) == SS_OWNERDRAW) return new OwnerDrawWidget(dialog, item.id, parent);
+    if ((item.style & SS_TYPEMASK) == SS_OWNERDRAW)
+        return new OwnerDrawWidget(dialog, item.id, parent);
     auto* label = new QLabel(ToQString(item.text), parent);
     label->setTextFormat(Qt::PlainText);
     Qt::Alignment align = item.style & SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
