@@ -1,8 +1,10 @@
 // The strip chart of the history window as geometry, apart from drawing:
 // each span's loss as a bar up from the bottom (0 to 100 %), the mean round
-// trip as a line over a scale of 1, 2 or 5 times a power of ten that holds
-// the highest mean, broken where a span has no answer, and the spans without
-// any probe marked.
+// trip as a line over a scale of 1, 2 or 5 times a power of ten above the
+// highest mean, broken where a span has no answer, and the time without
+// probes marked. A span reaches to the next one, so that checks sparser than
+// the chart's spans still draw as one band, unless the distance is more than
+// three usual check intervals: a gap.
 #pragma once
 
 #include <vector>

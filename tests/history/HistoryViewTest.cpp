@@ -158,22 +158,42 @@ ProbeTotals Totals(int sent, int received, long rttSum) {
     return totals;
 }
 
-// Ten spans over 100 pixels of width and height; round trips of 4 and
-// 8 ms put the scale at 10 ms.
+// Spans of 100 s over 100 pixels (10 a span); round trips of 4 and 8 ms put
+// the scale at 10 ms. 400 s between the second and third span is more than
+// three usual steps: a gap.
 TEST(ChartLayoutTest, LinesBreakAtGapsAndLossStandsAsBars) {
     const ChartSeries series = Series({{0, Totals(4, 4, 16)},
                                        {100, Totals(4, 4, 32)},
-                                       {300, Totals(4, 2, 16)},
-                                       {400, Totals(1, 0, 0)},
-                                       {500, Totals(4, 4, 16)},
-                                       {600, Totals(4, 4, 16)}});
+                                       {500, Totals(4, 2, 16)},
+                                       {600, Totals(1, 0, 0)},
+                                       {700, Totals(4, 4, 16)},
+                                       {800, Totals(4, 4, 16)}});
     const ChartGeometry chart = LayOutChart(series, 0, 0, 100, 100);
     EXPECT_EQ(chart.rttScaleMs, 10);
-    EXPECT_THAT(chart.rttLines, ElementsAre(ElementsAre(ChartPixel{5, 60}, ChartPixel{15, 20}),
-                                            ElementsAre(ChartPixel{55, 60}, ChartPixel{65, 60})));
-    EXPECT_THAT(chart.rttDots, ElementsAre(ChartPixel{35, 20}));
-    EXPECT_THAT(chart.lossBars, ElementsAre(ChartBar{30, 40, 50}, ChartBar{40, 50, 0}));
-    EXPECT_THAT(chart.noData, ElementsAre(ChartSpan{20, 30}, ChartSpan{70, 100}));
+    EXPECT_THAT(chart.rttLines,
+                ElementsAre(ElementsAre(ChartPixel{5, 60}, ChartPixel{15, 20}),
+                            ElementsAre(ChartPixel{75, 60}, ChartPixel{85, 60})));
+    EXPECT_THAT(chart.rttDots, ElementsAre(ChartPixel{55, 20}));
+    EXPECT_THAT(chart.lossBars, ElementsAre(ChartBar{50, 60, 50}, ChartBar{60, 70, 0}));
+    EXPECT_THAT(chart.noData, ElementsAre(ChartSpan{20, 50}, ChartSpan{90, 100}));
+}
+
+// Checks every 300 s in spans of 100 s: each span reaches to the next check,
+// no gap; a manual run between two checks changes nothing. Only the span
+// without an answer breaks the line.
+TEST(ChartLayoutTest, SparseChecksDrawAsOneBand) {
+    const ChartSeries series = Series({{0, Totals(4, 4, 8)},
+                                       {300, Totals(4, 4, 8)},
+                                       {400, Totals(1, 0, 0)},
+                                       {600, Totals(4, 4, 8)},
+                                       {900, Totals(4, 4, 8)}});
+    const ChartGeometry chart = LayOutChart(series, 0, 0, 100, 100);
+    EXPECT_THAT(chart.rttLines,
+                ElementsAre(ElementsAre(ChartPixel{15, 60}, ChartPixel{35, 60}),
+                            ElementsAre(ChartPixel{75, 60}, ChartPixel{95, 60})));
+    EXPECT_TRUE(chart.rttDots.empty());
+    EXPECT_THAT(chart.lossBars, ElementsAre(ChartBar{40, 60, 0}));
+    EXPECT_TRUE(chart.noData.empty());
 }
 
 struct ScaleCase {
