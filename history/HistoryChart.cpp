@@ -66,8 +66,8 @@ ChartGeometry LayOutChart(const ChartSeries& series, int left, int top, int righ
     };
     for (std::size_t i = 0; i < series.buckets.size(); ++i) {
         const TotalsBucket& bucket = series.buckets[i];
-        const bool nextIsNear = i + 1 < series.buckets.size() &&
-                                series.buckets[i + 1].start - bucket.start <= gapLimit;
+        const bool nextIsNear =
+            i + 1 < series.buckets.size() && series.buckets[i + 1].start - bucket.start <= gapLimit;
         const std::int64_t end =
             std::min(nextIsNear ? series.buckets[i + 1].start : bucket.start + step, series.to);
         const int x0 = std::max(XOf(bucket.start, series, left, right), left);
@@ -84,8 +84,8 @@ ChartGeometry LayOutChart(const ChartSeries& series, int left, int top, int righ
             endLine();
             continue;
         }
-        line.push_back({(x0 + x1) / 2, YOf(*mean / static_cast<double>(chart.rttScaleMs), top,
-                                            bottom)});
+        line.push_back(
+            {(x0 + x1) / 2, YOf(*mean / static_cast<double>(chart.rttScaleMs), top, bottom)});
     }
     endLine();
     // The part of the range after the last span with probes, up to now.

@@ -23,6 +23,9 @@ packages=(
     lintian desktop-file-utils libcap2-bin # checks of the package and its capability
     xdotool                                # a person's clicks in the real-window tests
     imagemagick librsvg2-bin man-db        # screenshots and icons; the manual page
+    # The history file (libsqlite3, to build); the metrics file checked by
+    # promtool and served by node_exporter's textfile collector (to test).
+    libsqlite3-dev prometheus prometheus-node-exporter
 )
 
 missing=()

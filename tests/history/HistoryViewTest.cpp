@@ -170,9 +170,8 @@ TEST(ChartLayoutTest, LinesBreakAtGapsAndLossStandsAsBars) {
                                        {800, Totals(4, 4, 16)}});
     const ChartGeometry chart = LayOutChart(series, 0, 0, 100, 100);
     EXPECT_EQ(chart.rttScaleMs, 10);
-    EXPECT_THAT(chart.rttLines,
-                ElementsAre(ElementsAre(ChartPixel{5, 60}, ChartPixel{15, 20}),
-                            ElementsAre(ChartPixel{75, 60}, ChartPixel{85, 60})));
+    EXPECT_THAT(chart.rttLines, ElementsAre(ElementsAre(ChartPixel{5, 60}, ChartPixel{15, 20}),
+                                            ElementsAre(ChartPixel{75, 60}, ChartPixel{85, 60})));
     EXPECT_THAT(chart.rttDots, ElementsAre(ChartPixel{55, 20}));
     EXPECT_THAT(chart.lossBars, ElementsAre(ChartBar{50, 60, 50}, ChartBar{60, 70, 0}));
     EXPECT_THAT(chart.noData, ElementsAre(ChartSpan{20, 50}, ChartSpan{90, 100}));
@@ -188,9 +187,8 @@ TEST(ChartLayoutTest, SparseChecksDrawAsOneBand) {
                                        {600, Totals(4, 4, 8)},
                                        {900, Totals(4, 4, 8)}});
     const ChartGeometry chart = LayOutChart(series, 0, 0, 100, 100);
-    EXPECT_THAT(chart.rttLines,
-                ElementsAre(ElementsAre(ChartPixel{15, 60}, ChartPixel{35, 60}),
-                            ElementsAre(ChartPixel{75, 60}, ChartPixel{95, 60})));
+    EXPECT_THAT(chart.rttLines, ElementsAre(ElementsAre(ChartPixel{15, 60}, ChartPixel{35, 60}),
+                                            ElementsAre(ChartPixel{75, 60}, ChartPixel{95, 60})));
     EXPECT_TRUE(chart.rttDots.empty());
     EXPECT_THAT(chart.lossBars, ElementsAre(ChartBar{40, 60, 0}));
     EXPECT_TRUE(chart.noData.empty());

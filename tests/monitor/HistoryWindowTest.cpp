@@ -80,7 +80,8 @@ void Choose(CComboBox& combo, int index) {
 
 // Pixels of the colour in the control as it paints now.
 int PixelsOf(CWnd& control, QRgb colour) {
-    const QImage image = control.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        control.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour ? 1 : 0;
@@ -139,7 +140,8 @@ TEST_F(HistoryDlgTest, OneHostShowsItsFiguresChartAndOutages) {
 
 TEST_F(HistoryDlgTest, HostChoicesAreAllThenTheListThenThoseOnlyTheHistoryKnows) {
     Open(path, std::nullopt);
-    EXPECT_THAT(Items(dlg->m_comboHost), ElementsAre("すべてのホスト", "up", "down", "new", "gone"));
+    EXPECT_THAT(Items(dlg->m_comboHost),
+                ElementsAre("すべてのホスト", "up", "down", "new", "gone"));
     EXPECT_EQ(dlg->m_comboHost.GetCurSel(), 0);
     EXPECT_THAT(Items(dlg->m_comboRange), ElementsAre("24 時間", "7 日", "30 日", "1 年"));
     EXPECT_THAT(Lines(dlg->m_listOutages),
@@ -277,7 +279,9 @@ TEST_F(MonitorHistoryTest, RunsAreKeptAndTheMenuOpensTheHistoryOfTheHostUnderThe
         auto* combo = qobject_cast<QComboBox*>(history->GetControlWidget(IDC_HISTORY_HOST));
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-        shown = {qobject_cast<QLabel*>(history->GetControlWidget(IDC_HISTORY_DAY))->text().toStdString()};
+        shown = {qobject_cast<QLabel*>(history->GetControlWidget(IDC_HISTORY_DAY))
+                     ->text()
+                     .toStdString()};
         history->EndDialog(IDCANCEL);
     });
     menus.choose = [](const PopupMenuRequest&) { return 1; };

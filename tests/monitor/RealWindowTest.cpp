@@ -15,11 +15,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
@@ -220,8 +220,8 @@ TEST_F(RealWindowTest, PingClickDuringAProbeRunsOnceTheRunHasEnded) {
 bool XRightClickItem(CListBox& list, int index) {
     QWidget* widget = list.GetWidget();
     QWidget* window = widget->window();
-    const QPoint at =
-        widget->mapTo(window, QPoint(widget->width() / 2, 4 + index * widget->fontMetrics().height()));
+    const QPoint at = widget->mapTo(
+        window, QPoint(widget->width() / 2, 4 + index * widget->fontMetrics().height()));
     const pid_t pid = Spawn({kXdotool, "mousemove", "--window", std::to_string(window->winId()),
                              std::to_string(at.x()), std::to_string(at.y()), "click", "3"});
     return pid > 0 && WaitForChild(pid, 10000) == 0;
