@@ -10,7 +10,7 @@
 namespace {
 
 // Rows gathered before each write to the file.
-constexpr std::size_t kCsvChunkBytes = 256 * 1024;
+constexpr std::size_t kCsvChunkBytes = std::size_t{256} * 1024;
 
 std::string Decimal(double value) {
     char text[64] = {};

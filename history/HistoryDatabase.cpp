@@ -1,6 +1,7 @@
 #include "history/HistoryDatabase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -144,7 +145,7 @@ ProbeTotals TotalsOfRow(const CStatement& row, int first) {
     if (!row.IsNull(first + 5)) totals.rttMinMs = static_cast<long>(row.Int(first + 5));
     if (!row.IsNull(first + 6)) totals.rttMaxMs = static_cast<long>(row.Int(first + 6));
     // Means of whole milliseconds times answers: whole again, up to rounding.
-    totals.rttSumMs = static_cast<std::int64_t>(row.Real(first + 7) + 0.5);
+    totals.rttSumMs = std::llround(row.Real(first + 7));
     return totals;
 }
 
@@ -179,10 +180,14 @@ std::string BrokenFileName(const std::string& path, std::int64_t now) {
 CHistoryDatabase::CHistoryDatabase(std::string path) : m_path(std::move(path)) {}
 
 CHistoryDatabase::~CHistoryDatabase() {
-    Close();
+    CloseConnection();
 }
 
 void CHistoryDatabase::Close() {
+    CloseConnection();
+}
+
+void CHistoryDatabase::CloseConnection() {
     m_statements.reset();
     m_db.Close();
     m_hostIds.clear();

@@ -92,6 +92,7 @@ public:
 private:
     struct Statements;
 
+    void CloseConnection();
     StoreOpening OpenFile();
     StoreOpening MoveAsideAndOpen(BrokenReason reason, std::int64_t now);
     StoreStatus CheckVersion(BrokenReason& reason);

@@ -55,22 +55,26 @@ AvailabilityFigures CHistoryView::Availability(const std::optional<std::string>&
     if (!m_open) return {};
     const std::vector<std::int64_t> ids = m_db.HostIds(host);
     return {LastHours(m_db, ids, now, 24).AvailabilityPercent(),
-            LastHours(m_db, ids, now, 7 * 24).AvailabilityPercent(),
-            LastHours(m_db, ids, now, 30 * 24).AvailabilityPercent()};
+            LastHours(m_db, ids, now, std::int64_t{7} * 24).AvailabilityPercent(),
+            LastHours(m_db, ids, now, std::int64_t{30} * 24).AvailabilityPercent()};
 }
 
 ChartSeries CHistoryView::Chart(const std::optional<std::string>& host, HistoryRange range,
                                 std::int64_t now) {
     const HistoryRangeSpec& spec = SpecOf(range);
+    // All hosts together read the hourly sums even for a day: a day's probes
+    // of a hundred hosts are too many to read while the window opens.
+    const bool fromProbes = spec.fromProbes && host.has_value();
     ChartSeries series;
-    series.bucketSeconds = spec.bucketSeconds;
-    series.from = FloorTo(now - spec.seconds, spec.bucketSeconds);
-    series.to = spec.fromProbes ? now + 1 : HourStart(now) + kSecondsPerHour;
+    series.bucketSeconds =
+        fromProbes ? spec.bucketSeconds : std::max(spec.bucketSeconds, kSecondsPerHour);
+    series.from = FloorTo(now - spec.seconds, series.bucketSeconds);
+    series.to = fromProbes ? now + 1 : HourStart(now) + kSecondsPerHour;
     if (!m_open) return series;
     const std::vector<std::int64_t> ids = m_db.HostIds(host);
-    series.buckets = spec.fromProbes
-                         ? m_db.ProbeBuckets(ids, series.from, series.to, spec.bucketSeconds)
-                         : m_db.RollupBuckets(ids, series.from, series.to, spec.bucketSeconds);
+    series.buckets = fromProbes
+                         ? m_db.ProbeBuckets(ids, series.from, series.to, series.bucketSeconds)
+                         : m_db.RollupBuckets(ids, series.from, series.to, series.bucketSeconds);
     return series;
 }
 

@@ -25,10 +25,10 @@ struct HistoryRangeSpec {
 };
 
 inline constexpr HistoryRangeSpec kHistoryRanges[] = {
-    {HistoryRange::k24Hours, "24 時間", 86400, 300, true},
-    {HistoryRange::k7Days, "7 日", 7 * 86400, 3600, false},
-    {HistoryRange::k30Days, "30 日", 30 * 86400, 4 * 3600, false},
-    {HistoryRange::k1Year, "1 年", 365 * 86400, 86400, false},
+    {HistoryRange::k24Hours, "24 時間", kSecondsPerDay, 300, true},
+    {HistoryRange::k7Days, "7 日", 7 * kSecondsPerDay, kSecondsPerHour, false},
+    {HistoryRange::k30Days, "30 日", 30 * kSecondsPerDay, 4 * kSecondsPerHour, false},
+    {HistoryRange::k1Year, "1 年", 365 * kSecondsPerDay, kSecondsPerDay, false},
 };
 
 const HistoryRangeSpec& SpecOf(HistoryRange range);

@@ -48,7 +48,7 @@ std::string WithCsvExtension(std::string path) {
 
 }  // namespace
 
-CHistoryDlg::CHistoryDlg(std::string historyPath, std::vector<std::string> hostList,
+CHistoryDlg::CHistoryDlg(const std::string& historyPath, std::vector<std::string> hostList,
                          std::optional<std::string> host, UtcClock clock, CWnd* parent)
     : CDialog(IDD_HISTORY_DIALOG, parent),
       m_view(historyPath),
@@ -128,9 +128,12 @@ void CHistoryDlg::Refresh() {
     m_staticMonth.SetWindowText(FormatAvailability(figures.month));
     m_series = m_view.Chart(host, ShownRange(), now);
     m_staticChart.Invalidate();
+    // Hundreds of lines at once: painted once, not line by line.
+    m_listOutages.SetRedraw(FALSE);
     m_listOutages.ResetContent();
     for (const Outage& outage : m_view.Outages(host, ShownRange(), now))
         m_listOutages.AddString(FormatOutageLine(outage, !host.has_value(), now));
+    m_listOutages.SetRedraw(TRUE);
 }
 
 void CHistoryDlg::OnSelchangeHost() {

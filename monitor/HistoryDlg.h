@@ -23,7 +23,7 @@ class CHistoryDlg : public CDialog {
 public:
     // historyPath: the history file, empty when none is kept. hostList: the
     // monitor's hosts, offered first. host: the one to show, none for all.
-    CHistoryDlg(std::string historyPath, std::vector<std::string> hostList,
+    CHistoryDlg(const std::string& historyPath, std::vector<std::string> hostList,
                 std::optional<std::string> host, UtcClock clock, CWnd* parent = nullptr);
 
 protected:

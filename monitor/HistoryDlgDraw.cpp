@@ -20,6 +20,16 @@ constexpr COLORREF kRtt = RGB(0, 0, 160);
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr int kMargin = 4;
 
+// A rectangle field by field (the analyser takes CRect's base for unset).
+RECT Rect(int left, int top, int right, int bottom) {
+    RECT r;
+    r.left = left;
+    r.top = top;
+    r.right = right;
+    r.bottom = bottom;
+    return r;
+}
+
 // "2026/12/13 10:05": the local time of a range's end, to the minute.
 std::string ShortTime(std::int64_t utc) {
     return FormatDateTime(LocalTimeOf(utc)).substr(0, 16);
@@ -29,27 +39,27 @@ void TextRightAligned(CDC& dc, int right, int y, const std::string& text) {
     dc.TextOut(right - dc.GetTextExtent(text).x, y, text);
 }
 
-void DrawGrid(CDC& dc, const CRect& plot) {
+void DrawGrid(CDC& dc, const RECT& plot) {
     CPen grid(PS_DOT, 1, kGrid);
     CPen* old = dc.SelectObject(&grid);
     for (int quarter = 1; quarter < 4; ++quarter) {
-        const int y = plot.bottom - plot.Height() * quarter / 4;
+        const int y = plot.bottom - (plot.bottom - plot.top) * quarter / 4;
         dc.MoveTo(plot.left, y);
         dc.LineTo(plot.right, y);
     }
     dc.SelectObject(old);
 }
 
-void DrawSeries(CDC& dc, const ChartGeometry& chart, const CRect& plot) {
+void DrawSeries(CDC& dc, const ChartGeometry& chart, const RECT& plot) {
     CBrush noData(kNoData);
     for (const ChartSpan& span : chart.noData) {
-        const CRect r(span.left, plot.top, span.right, plot.bottom);
+        const RECT r = Rect(span.left, plot.top, span.right, plot.bottom);
         dc.FillRect(&r, &noData);
     }
     DrawGrid(dc, plot);
     CBrush loss(kLoss);
     for (const ChartBar& bar : chart.lossBars) {
-        const CRect r(bar.left, bar.top, bar.right, plot.bottom);
+        const RECT r = Rect(bar.left, bar.top, bar.right, plot.bottom);
         dc.FillRect(&r, &loss);
     }
     CPen rtt(PS_SOLID, 2, kRtt);
@@ -63,7 +73,7 @@ void DrawSeries(CDC& dc, const ChartGeometry& chart, const CRect& plot) {
     dc.SelectObject(old);
     CBrush dot(kRtt);
     for (const ChartPixel& p : chart.rttDots) {
-        const CRect r(p.x - 1, p.y - 1, p.x + 2, p.y + 2);
+        const RECT r = Rect(p.x - 1, p.y - 1, p.x + 2, p.y + 2);
         dc.FillRect(&r, &dot);
     }
 }
@@ -75,28 +85,31 @@ void CHistoryDlg::DrawChart(CDC& dc, const RECT& rect) {
     dc.FillRect(&rect, &background);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kText);
-    TEXTMETRIC tm;
+    TEXTMETRIC tm{};
     dc.GetTextMetrics(&tm);
-    const CRect plot(rect.left + kMargin, rect.top + tm.tmHeight + kMargin, rect.right - kMargin,
-                     rect.bottom - tm.tmHeight - kMargin);
-    const ChartGeometry chart = LayOutChart(m_series, plot.left, plot.top, plot.right, plot.bottom);
+    const int left = rect.left + kMargin;
+    const int top = rect.top + tm.tmHeight + kMargin;
+    const int right = rect.right - kMargin;
+    const int bottom = rect.bottom - tm.tmHeight - kMargin;
+    const RECT plot = Rect(left, top, right, bottom);
+    const ChartGeometry chart = LayOutChart(m_series, left, top, right, bottom);
     DrawSeries(dc, chart, plot);
     CBrush frame(kFrame);
     dc.FrameRect(&plot, &frame);
 
-    const int top = rect.top + kMargin / 2;
+    const int labels = rect.top + kMargin / 2;
     dc.SetTextColor(kLoss);
-    dc.TextOut(plot.left, top, "損失 0–100 %");
+    dc.TextOut(plot.left, labels, "損失 0–100 %");
     dc.SetTextColor(kRtt);
-    TextRightAligned(dc, plot.right, top, "応答時間 0–" + std::to_string(chart.rttScaleMs) + " ms");
+    TextRightAligned(dc, plot.right, labels,
+                     "応答時間 0–" + std::to_string(chart.rttScaleMs) + " ms");
     dc.SetTextColor(kText);
-    const int bottom = plot.bottom + kMargin / 2;
-    dc.TextOut(plot.left, bottom, ShortTime(m_series.from));
-    TextRightAligned(dc, plot.right, bottom, ShortTime(m_series.to));
+    const int ends = plot.bottom + kMargin / 2;
+    dc.TextOut(plot.left, ends, ShortTime(m_series.from));
+    TextRightAligned(dc, plot.right, ends, ShortTime(m_series.to));
     if (m_series.buckets.empty()) {
         const std::string text = "この期間のデータはありません";
         const CPoint size = dc.GetTextExtent(text);
-        dc.TextOut(plot.left + (plot.Width() - size.x) / 2, plot.top + (plot.Height() - size.y) / 2,
-                   text);
+        dc.TextOut(left + (right - left - size.x) / 2, top + (bottom - top - size.y) / 2, text);
     }
 }

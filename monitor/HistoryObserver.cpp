@@ -28,7 +28,7 @@ bool IsRun(CheckKind kind) {
 
 }  // namespace
 
-CHistoryObserver::CHistoryObserver(UtcClock clock) {
+CHistoryObserver::CHistoryObserver(const UtcClock& clock) {
     if (ReadSetting(kKeyHistory, "1") != "0") {
         const std::string configured = ReadSetting(kKeyHistoryDb, "");
         m_historyPath = configured.empty() ? DefaultHistoryPath() : configured;

@@ -22,7 +22,7 @@ inline constexpr unsigned kHistoryNoticePeriodMs = 1000;
 class CHistoryObserver : public ICheckObserver {
 public:
     // Reads the settings; the settings path must be formed.
-    explicit CHistoryObserver(UtcClock clock);
+    explicit CHistoryObserver(const UtcClock& clock);
 
     void OnProbe(CheckKind kind, const ProbeOutcome& outcome) override;
     void OnCheckEnded(CheckKind kind) override;

@@ -1,5 +1,7 @@
 // The history and the metrics of the monitor window's checks, what they have
 // to say on the status line, and the history window.
+#include <algorithm>
+
 #include "monitor/HistoryDlg.h"
 #include "monitor/HistoryObserver.h"
 #include "monitor/MonitorDlg.h"
@@ -39,6 +41,7 @@ void CMonitorDlg::OnHistoryAll() {
 
 void CMonitorDlg::OpenHistory(std::optional<std::string> host) {
     std::vector<std::string> hosts;
+    hosts.reserve(static_cast<std::size_t>(std::max(m_listHosts.GetCount(), 0)));
     for (int i = 0; i < m_listHosts.GetCount(); ++i) hosts.push_back(m_listHosts.GetText(i));
     const std::string path = m_history ? m_history->HistoryPath() : std::string();
     CHistoryDlg dlg(path, std::move(hosts), std::move(host), &UtcSecondsNow, this);

@@ -33,3 +33,7 @@ int CListBox::ItemFromScreenPoint(CPoint point) const {
     const int item = List()->ItemAtScreenPoint(QPoint(point.x, point.y));
     return item >= 0 ? item : LB_ERR;
 }
+
+void CListBox::SetRedraw(BOOL redraw) {
+    if (List()) List()->SetRedraw(redraw != FALSE);
+}

@@ -15,6 +15,9 @@ public:
     int GetCount() const;
     std::string GetText(int index) const;  // empty for a bad index
     int GetCurSel() const;
+    // FALSE: the items added or removed are not painted one by one (many at
+    // once); TRUE paints the list as it then stands.
+    void SetRedraw(BOOL redraw);
     // The item under a point of the screen, LB_ERR when none is.
     int ItemFromScreenPoint(CPoint point) const;
 

@@ -72,7 +72,12 @@ QRect ListBoxWidget::ItemRect(int index) const {
 }
 
 void ListBoxWidget::RepaintNow() {
-    if (isVisible()) viewport()->repaint();
+    if (m_redraw && isVisible()) viewport()->repaint();
+}
+
+void ListBoxWidget::SetRedraw(bool redraw) {
+    m_redraw = redraw;
+    if (redraw) RepaintNow();
 }
 
 void ListBoxWidget::paintEvent(QPaintEvent*) {

@@ -40,8 +40,11 @@ public:
     std::function<void()> onSelChange;
     std::function<void()> onDoubleClick;
 
-    // Paints now, so that lines appended while the thread is busy show.
+    // Paints now, so that lines appended while the thread is busy show;
+    // nothing while redrawing is off.
     void RepaintNow();
+    // Off: changes are not painted until it is turned on again, which paints.
+    void SetRedraw(bool redraw);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,4 +67,5 @@ private:
     bool m_sorted;
     bool m_ownerDraw;
     int m_itemHeight;
+    bool m_redraw = true;
 };
