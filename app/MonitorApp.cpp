@@ -10,6 +10,7 @@ CMonitorApp::CMonitorApp() : CWinApp(nullptr) {}
 BOOL CMonitorApp::InitInstance() {
     if (!AfxSocketInit()) {
         AfxMessageBox(LoadStringResource(IDP_SOCKETS_INIT_FAILED));
+        m_nExitCode = 1;  // the one failure of the program's own: scripts can see it
         return FALSE;
     }
     AfxEnableControlContainer();

@@ -3,8 +3,7 @@ include(GoogleTest)
 
 # kelmar_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable whose
 # cases CTest lists one by one. Listing happens when the tests run, so a build
-# never starts a test binary. The tests' per-user state (the history file of a
-# window that keeps one) goes to the build tree, never to the home folder.
+# never starts a test binary.
 function(kelmar_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -13,6 +12,9 @@ function(kelmar_add_test name)
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES  # a case is named by its suite's name generator, never by a dump
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state"
+        # One variable per property: gtest_discover_tests flattens a list
+        # value, and every property after it would be lost.
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "KELMAR_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
                    TIMEOUT 600)
 endfunction()

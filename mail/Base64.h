@@ -4,4 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/SecretString.h"
+
 std::string Base64Encode(std::string_view bytes);
+
+// prefix, the bytes base64 encoded, and CRLF: one command line of an AUTH
+// exchange, built in secret memory with no other copy made.
+SecretString Base64Line(std::string_view prefix, std::string_view bytes);

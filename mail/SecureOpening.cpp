@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kGreetingFailure =
     "ERROR: SMTP サーバーから正常な応答が返ってきませんでした\r\n";
-constexpr const char* kEhloFailure = "ERROR: 送信に失敗しました(送信者エラー)\r\n";
+constexpr const char* kEhloFailure = "ERROR: SMTP サーバーが EHLO を受け付けませんでした\r\n";
 constexpr const char* kStartTlsNotOffered =
     "ERROR: SMTP サーバーが STARTTLS に対応していないため、送信を中止しました\r\n";
 constexpr const char* kStartTlsRefused =
@@ -21,6 +21,9 @@ constexpr const char* kCertificateFailure =
 constexpr const char* kHandshakeFailure =
     "ERROR: SMTP サーバーとの TLS ハンドシェイクに失敗しました\r\n";
 constexpr const char* kAuthFailure = "ERROR: SMTP サーバーでの認証に失敗しました\r\n";
+constexpr const char* kLoginNotOffered =
+    "ERROR: ユーザー名が設定されていますが、SMTP サーバーはログイン(AUTH PLAIN か LOGIN)を"
+    "提供していないため、送信を中止しました。サーバーの EHLO の応答:\r\n";
 constexpr const char* kInjectedBytes = "the server sent data before the TLS handshake";
 
 using End = OpeningResult::End;
@@ -54,8 +57,9 @@ OpeningResult Expect(CSmtpSocket& socket, int sent, const char* code, const char
     return ReplyHasCode(reply, code) ? Ready() : Refused(failure, reply);
 }
 
-OpeningResult Ehlo(CSmtpSocket& socket, const std::string& sender, EhloExtensions& offered) {
-    std::string reply;
+// EHLO and its reply, kept with what it offers.
+OpeningResult Ehlo(CSmtpSocket& socket, const std::string& sender, EhloExtensions& offered,
+                   std::string& reply) {
     OpeningResult result = Expect(socket, socket.SendEhlo(sender), "250", kEhloFailure, reply);
     if (result.end == End::Ready) offered = ParseEhloReply(reply);
     return result;
@@ -73,11 +77,13 @@ OpeningResult UpgradeWithStartTls(CSmtpSocket& socket, const std::string& server
     return socket.StartTls(server, options.caFile) ? Ready() : HandshakeFailed(socket);
 }
 
-// AUTH PLAIN, or AUTH LOGIN where only that is offered.
+// AUTH PLAIN, or AUTH LOGIN where only that is offered; no AUTH at all, and
+// the box with the EHLO reply, where neither is.
 OpeningResult Authenticate(CSmtpSocket& socket, const SmtpOptions& options,
-                           const EhloExtensions& offered) {
+                           const EhloExtensions& offered, const std::string& ehloReply) {
+    if (!offered.authPlain && !offered.authLogin) return Refused(kLoginNotOffered, ehloReply);
     std::string reply;
-    if (!offered.authLogin || offered.authPlain) {
+    if (offered.authPlain) {
         return Expect(socket, socket.SendAuthPlain(options.user, options.password), "235",
                       kAuthFailure, reply);
     }
@@ -86,8 +92,8 @@ OpeningResult Authenticate(CSmtpSocket& socket, const SmtpOptions& options,
         result = Expect(socket, socket.SendBase64Line(options.user), "334", kAuthFailure, reply);
     }
     if (result.end == End::Ready) {
-        result =
-            Expect(socket, socket.SendBase64Line(options.password), "235", kAuthFailure, reply);
+        result = Expect(socket, socket.SendBase64Line(options.password.view()), "235", kAuthFailure,
+                        reply);
     }
     return result;
 }
@@ -102,14 +108,14 @@ OpeningResult OpenSecureSession(CSmtpSocket& socket, const std::string& server,
     std::string reply;
     OpeningResult result = Expect(socket, 0, "220", kGreetingFailure, reply);
     EhloExtensions offered;
-    if (result.end == End::Ready) result = Ehlo(socket, sender, offered);
+    if (result.end == End::Ready) result = Ehlo(socket, sender, offered, reply);
     if (result.end != End::Ready) return result;
     if (options.security == SmtpSecurity::StartTls) {
         if (!offered.startTls) return Refused(kStartTlsNotOffered);
         result = UpgradeWithStartTls(socket, server, options);
-        if (result.end == End::Ready) result = Ehlo(socket, sender, offered);
+        if (result.end == End::Ready) result = Ehlo(socket, sender, offered, reply);
         if (result.end != End::Ready) return result;
     }
     if (options.user.empty()) return result;
-    return Authenticate(socket, options, offered);
+    return Authenticate(socket, options, offered, reply);
 }

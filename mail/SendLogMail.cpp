@@ -1,5 +1,7 @@
 #include "mail/SendLogMail.h"
 
+#include <cstdio>
+
 #include "mail/MailFormat.h"
 #include "mail/SecureOpening.h"
 #include "mail/SmtpSocket.h"
@@ -116,20 +118,54 @@ int BoxExit(const std::string& message, int quiet) {
     return 0;
 }
 
+// A TLS server on the port of a STARTTLS one, or the other way round, waits
+// for the other side to begin: the hint naming port and security that a
+// time-out or a failed handshake then gets; empty when they agree.
+std::string PortMismatchHint(const SmtpOptions& options) {
+    const UINT port = EffectiveSmtpPort(options);
+    char hint[256] = {};
+    if (options.security == SmtpSecurity::StartTls && port == 465) {
+        std::snprintf(hint, sizeof hint,
+                      "ヒント: ポート %u は SSL/TLS 用です。暗号化「STARTTLS」では"
+                      "ふつうポート 587 を使います\r\n",
+                      port);
+    } else if (options.security == SmtpSecurity::Tls && (port == 25 || port == 587)) {
+        std::snprintf(hint, sizeof hint,
+                      "ヒント: ポート %u は暗号化なしか STARTTLS 用です。暗号化「SSL/TLS」では"
+                      "ふつうポート 465 を使います\r\n",
+                      port);
+    }
+    return hint;
+}
+
 // The exits of an opening that did not reach MAIL FROM.
-int OpeningExit(CSmtpSocket& socket, const OpeningResult& opening, int quiet) {
+int OpeningExit(CSmtpSocket& socket, const OpeningResult& opening, const SmtpOptions& options,
+                int quiet) {
     switch (opening.end) {
-        case OpeningResult::End::SocketError:
-            return SocketErrorExit(quiet);
+        case OpeningResult::End::SocketError: {
+            const int error = WSAGetLastError();
+            if (error != WSAETIMEDOUT) return SocketErrorExit(quiet);
+            return BoxExit(CSmtpSocket::SocketErrorText(error) + PortMismatchHint(options), quiet);
+        }
         case OpeningResult::End::Refused:
             BoxExit(opening.message, quiet);
             socket.SendQuit();  // its reply is not awaited
             return 0;
         case OpeningResult::End::Abandoned:
+            return BoxExit(opening.message + PortMismatchHint(options), quiet);
         case OpeningResult::End::Ready:
             break;
     }
     return BoxExit(opening.message, quiet);
+}
+
+// The box for a login whose password was not found, naming what it is kept
+// under: the user, the server and the port.
+std::string NoPasswordMessage(const std::string& server, const SmtpOptions& options) {
+    return "ERROR: ユーザー " + options.user + " のパスワード(サーバー " + server + "、ポート " +
+           std::to_string(EffectiveSmtpPort(options)) +
+           ")がキーリングにないため、送信を中止しました。"
+           "メール送信の詳細設定でパスワードを入力してください\r\n";
 }
 
 // The plain dialogue reads each reply with one receive, as it always has; the
@@ -175,9 +211,14 @@ int SendLogMail(const std::string& server, const std::string& sender, const std:
     progress.SetRange(0, kLastStage);
     progress.SetPos(1);
     const bool plain = IsPlainDialogue(options);
-    // No password goes out in clear: nothing is sent at all.
+    // Nothing is sent at all for options that cannot be used as they are, a
+    // password that would go in clear, or a login without a password.
+    if (!options.refusal.empty()) return BoxExit(options.refusal, quiet);
     if (!plain && options.security == SmtpSecurity::None) {
         return BoxExit(kPasswordNeedsTlsMessage, quiet);
+    }
+    if (!options.user.empty() && options.password.empty()) {
+        return BoxExit(NoPasswordMessage(server, options), quiet);
     }
     const UINT port = g_smtpPortForTesting != 0 ? g_smtpPortForTesting : EffectiveSmtpPort(options);
     if (!socket.ConnectServer(server, port, 0, SOCK_STREAM, nullptr)) {
@@ -189,7 +230,9 @@ int SendLogMail(const std::string& server, const std::string& sender, const std:
     if (plain) return RunDialogue(socket, 0, mail, progress, quiet, ReceiveOneReply);
     progress.SetPos(2);
     const OpeningResult opening = OpenSecureSession(socket, server, sender, options);
-    if (opening.end != OpeningResult::End::Ready) return OpeningExit(socket, opening, quiet);
+    if (opening.end != OpeningResult::End::Ready) {
+        return OpeningExit(socket, opening, options, quiet);
+    }
     return RunDialogue(socket, kFirstStepAfterHelo, mail, progress, quiet, ReceiveWholeReply);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/base/SecretString.h"
 #include "platform/base/WinTypes.h"
 
 enum class SmtpSecurity {
@@ -16,9 +17,13 @@ enum class SmtpSecurity {
 struct SmtpOptions {
     UINT port = 0;  // 0: the default port of the security
     SmtpSecurity security = SmtpSecurity::None;
-    std::string user;      // empty: no authentication
-    std::string password;  // never written anywhere by kelmar
-    std::string caFile;    // extra trusted certificates (PEM); empty: the system's only
+    std::string user;       // empty: no authentication
+    SecretString password;  // never written anywhere by kelmar; wiped when the options go
+    std::string caFile;     // extra trusted certificates (PEM); empty: the system's only
+    // Set by whoever read the options when a delivery with them must not
+    // start (a setting that cannot be read, no password for the user): the
+    // box to show instead, UTF-8. Empty when the delivery may go ahead.
+    std::string refusal;
 };
 
 // 25, 587 or 465 for None, StartTls and Tls.

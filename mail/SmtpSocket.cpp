@@ -43,13 +43,6 @@ constexpr const char* kGenericSocketErrorText = "ERROR: ソケットエラーが
 
 constexpr std::size_t kFullReplyMax = std::size_t{64} * 1024;
 
-// Overwrites a secret before its memory is freed.
-void Wipe(std::string& text) {
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
-    text.clear();
-}
-
 // The domain HELO and EHLO name: the sender's part after its first "@" (all
 // of it without one), CP932. The "@" is looked for in UTF-8: in CP932 0x40 is
 // also a trail byte.
@@ -142,24 +135,24 @@ int CSmtpSocket::SendStartTls(int flags) {
     return SendString("STARTTLS\r\n", flags);
 }
 
-int CSmtpSocket::SendAuthPlain(const std::string& user, const std::string& password) {
-    std::string credentials = std::string(1, '\0') + user + '\0' + password;
-    std::string line = "AUTH PLAIN " + Base64Encode(credentials) + "\r\n";
-    Wipe(credentials);
-    const int result = SendString(line);
-    Wipe(line);
-    return result;
+int CSmtpSocket::SendAuthPlain(const std::string& user, const SecretString& password) {
+    // "\0user\0password" (RFC 4616), in secret memory like the line made of it.
+    SecretString credentials = SecretString::OfSize(user.size() + password.size() + 2);
+    if (credentials.empty()) return SOCKET_ERROR;
+    char* at = credentials.data();
+    *at++ = '\0';
+    at += user.copy(at, user.size());
+    *at++ = '\0';
+    password.view().copy(at, password.size());
+    return SendString(Base64Line("AUTH PLAIN ", credentials.view()).view());
 }
 
 int CSmtpSocket::SendAuthLogin() {
     return SendString("AUTH LOGIN\r\n");
 }
 
-int CSmtpSocket::SendBase64Line(const std::string& text) {
-    std::string line = Base64Encode(text) + "\r\n";
-    const int result = SendString(line);
-    Wipe(line);
-    return result;
+int CSmtpSocket::SendBase64Line(std::string_view text) {
+    return SendString(Base64Line("", text).view());
 }
 
 int CSmtpSocket::SendMailFrom(const std::string& sender, int flags) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/SecretString.h"
 #include "platform/tcp/Socket.h"
 
 // The SMTP reply test: the reply's first three characters equal the code. A
@@ -50,12 +51,12 @@ public:
     // "EHLO " + the domain HELO would name.
     int SendEhlo(const std::string& sender, int flags = 0);
     int SendStartTls(int flags = 0);
-    // "AUTH PLAIN" with the initial response (RFC 4616); the line is wiped
-    // from memory once sent.
-    int SendAuthPlain(const std::string& user, const std::string& password);
+    // "AUTH PLAIN" with the initial response (RFC 4616); the line is built
+    // in secret memory and wiped once sent.
+    int SendAuthPlain(const std::string& user, const SecretString& password);
     int SendAuthLogin();
-    // One base64 line of the AUTH LOGIN exchange, wiped once sent.
-    int SendBase64Line(const std::string& text);
+    // One base64 line of the AUTH LOGIN exchange, built and wiped as above.
+    int SendBase64Line(std::string_view text);
     int SendMailFrom(const std::string& sender, int flags = 0);
     int SendRcptTo(const std::string& recipient, int flags = 0);
     int SendData(int flags = 0);

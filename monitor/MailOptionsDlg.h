@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/base/SecretString.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"
@@ -25,9 +26,13 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    // Validates, stores a typed password, writes the keys that changed.
+    // Validates, stores a typed password (removes a cleared one), writes the
+    // keys that changed.
     void OnOK() override;
     void OnBrowseCaFile();
+    // A port at the default of the security it was shown with follows the
+    // new choice; a typed one stays.
+    void OnSelchangeSecurity();
 
     DECLARE_MESSAGE_MAP()
 
@@ -35,7 +40,7 @@ private:
     // The settings as the fields show them, in the settings file's terms.
     struct Fields {
         std::string port;
-        int security = 0;
+        int security = 0;  // -1: none chosen (the file's value could not be read)
         std::string user;
         std::string caFile;
     };
@@ -43,13 +48,20 @@ private:
     static Fields LoadFields();
     void ShowFields(const Fields& fields);
     Fields ReadFields() const;
+    // False (after a box) when a field holds what cannot be kept.
+    bool CheckFields(const Fields& fields);
     // False (after a box) when a password was typed that cannot be kept.
     bool StoreTypedPassword(const Fields& fields);
+    // False (after a box) when the shown password was cleared and could not
+    // be removed.
+    bool RemoveClearedPassword();
     void WriteChangedKeys(const Fields& fields) const;
-    // The stored password of the shown key, when there is one.
+    // The stored password of the shown key, when there is one, and the note
+    // on where passwords are kept; the keyring may ask to be unlocked.
     void ShowStoredPassword();
 
     std::string m_server;
     Fields m_loaded;
-    std::string m_shownPassword;
+    SecretString m_shownPassword;
+    int m_shownSecurity = 0;  // the choice the port field was last matched to
 };

@@ -29,6 +29,7 @@
 
 #include "monitor/CheckObserver.h"
 #include "ping/EchoSender.h"
+#include "platform/secret/SecretStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenu.h"
 #include "platform/ui/Dialog.h"
@@ -62,10 +63,12 @@ public:
     // Probes every host of the list in order into an emptied results list.
     void PingAll();
     // Mails the results list with the advanced mail settings; 1 when the
-    // server accepted the message.
+    // server accepted the message. The keyring's unlock dialog may come up
+    // for the password only where prompt allows it (the test send, not the
+    // periodic check).
     int SendLogMail(const std::string& server, const std::string& sender,
                     const std::string& recipient, const std::string& subject, int quiet,
-                    CProgressCtrl* progress);
+                    CProgressCtrl* progress, UnlockPrompt prompt = UnlockPrompt::Never);
 
     // Tells the observer of every probe and every check's end from now on;
     // it must outlive the window or be removed first.

@@ -82,9 +82,10 @@ std::vector<std::string> CMonitorDlg::ResultLines() const {
 
 int CMonitorDlg::SendLogMail(const std::string& server, const std::string& sender,
                              const std::string& recipient, const std::string& subject, int quiet,
-                             CProgressCtrl* progress) {
+                             CProgressCtrl* progress, UnlockPrompt prompt) {
     CProgressCtrl& bar = progress ? *progress : m_progress;
+    // The options, the password among them, are wiped when the call returns.
+    const SmtpOptions options = ReadSmtpOptions(server, prompt);
     return ::SendLogMail(
-        server, sender, recipient, subject, quiet, bar, [this] { return ResultLines(); },
-        ReadSmtpOptions(server));
+        server, sender, recipient, subject, quiet, bar, [this] { return ResultLines(); }, options);
 }

@@ -73,7 +73,8 @@ void CMonitorDlg::OnTestSend() {
     const std::string recipient = m_editTo.GetWindowText();
     const std::string sender = m_editFrom.GetWindowText();
     const std::string server = m_editServer.GetWindowText();
-    SendLogMail(server, sender, recipient, kTestSendSubject, 0, &m_progress);
+    // The operator asked for it: the keyring may ask for its password.
+    SendLogMail(server, sender, recipient, kTestSendSubject, 0, &m_progress, UnlockPrompt::Allowed);
     m_listResults.ResetContent();
     m_staticStatus.SetWindowText(saved);
 }

@@ -20,8 +20,10 @@ format_ok=1
 clang-format --dry-run --Werror "${sources[@]}" || format_ok=0
 
 cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON >/dev/null
+# The fuzz targets' clang, found as scripts/fuzz.sh finds it.
+clangxx=$(command -v clang++ || compgen -c clang++- | sort -V | tail -n 1)
 cmake -S . -B "$lint_dir-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    -DCMAKE_CXX_COMPILER="$clangxx" >/dev/null
 
 # A source the build does not compile would be linted with guessed flags.
 tidy_ok=1

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package of kelmar with CPack into build/package/, with
-# Debian's hardening flags, and checks it with lintian.
+# Debian's hardening flags, and checks it: lintian with no error and no
+# warning, its AppStream metadata and its menu entry.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/setup.sh"
+bash "$top/scripts/setup.sh" package
 dir="$top/build/package"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
@@ -13,6 +14,7 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
 rm -f "$dir"/kelmar_*.deb
 (cd "$dir" && cpack -G DEB)
 deb=$(ls "$dir"/kelmar_*.deb)
-# Errors fail the build; the warnings kept are listed in the README.
-lintian --allow-root --fail-on error "$deb"
+lintian --allow-root --fail-on error,warning "$deb"
+appstreamcli validate --no-net "$dir"/dist/*.metainfo.xml
+desktop-file-validate "$dir/dist/kelmar32.desktop"
 echo "package: $deb"

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# screenshots.sh [BUILD_DIR]: makes the guide's pictures in docs/ from real
-# runs of kelmar under Xvfb among the test hosts (tests/net/README.md): the
-# results list after a ping run, a sweep's found list, the error box of a
-# silent host and the mail settings dialog with its menu, at scale 1, and the results list
-# at QT_SCALE_FACTOR 1.5 and 2. Fails when a window does not appear. Needs
+# screenshots.sh [--update-docs] [BUILD_DIR]: makes the guide's pictures from
+# real runs of kelmar under Xvfb among the test hosts (tests/net/README.md):
+# the results list after a ping run, a sweep's found list, the error box of a
+# silent host and the mail settings dialog with its menu, at scale 1; the
+# results list at QT_SCALE_FACTOR 1.5 and 2; and the results list under a
+# dark desktop colour scheme (qt6ct's "darker"). The pictures go to
+# build/screenshots; --update-docs copies them into docs/ as well, for a
+# person who updates the guide. Fails when a window does not appear. Needs
 # root for the test hosts' namespace; builds BUILD_DIR (default build/test)
 # when its programs are missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+update_docs=0
+if [ "${1:-}" = --update-docs ]; then
+    update_docs=1
+    shift
+fi
 build=$(realpath -m "${1:-$top/build/test}")  # the runs start in their own directories
-out=$top/docs
+out=$top/build/screenshots
 ns=kelmar-shots-$$
 work=$(mktemp -d)
 
@@ -17,15 +25,18 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "screenshots: SKIP: the test hosts need root" >&2
     exit 0
 fi
-for tool in xvfb-run xdotool import; do
+for tool in Xvfb xdotool xdpyinfo import compare convert; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
 done
 [ -x "$build/app/kelmar32" ] && [ -x "$build/tests/net/echo_responder" ] ||
     bash "$top/scripts/build.sh" "$build"
 
+# Only what this script started is ended, by its process id.
 cleanup() {
     set +e
+    [ -n "${kelmar_pid:-}" ] && kill "$kelmar_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
     bash "$top/tests/net/testhosts.sh" down "$ns" >/dev/null
     rm -rf "$work"
 }
@@ -36,24 +47,60 @@ mkdir -p "$out"
 fail() { echo "screenshots: FAIL: $*" >&2; exit 1; }
 x() { DISPLAY=$display xdotool "$@"; }
 
-# Waits until a window whose title matches appears, at most 30 s; prints its id.
+# Waits until a window whose title matches is mapped, at most 30 s; prints its id.
 window_named() {
     local id
-    for _ in $(seq 1 150); do
-        id=$(x search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.2
+    id=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null |
+        head -n 1) || true
+    [ -n "$id" ] || fail "no window \"$1\""
+    echo "$id"
+}
+capture() {  # capture <window id> <file>
+    DISPLAY=$display import -window "$1" "$2" 2>/dev/null
+}
+# Two pictures count as the same when at most 40 pixels differ: a text
+# field's blinking cursor, not a new line, status text or progress step.
+same_picture() {
+    local differ
+    differ=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+    [[ $differ =~ ^[0-9]+$ ]] && ((differ <= 40))
+}
+# Waits until what a window shows has settled: first until it differs from
+# <before> (when given), then until it has stayed the same for 3 s, longer
+# than any quiet stretch of a run (a silent host's 2-s wait, a sweep's 1-s
+# one); at most 60 s for each.
+settled() {  # settled <window id> [<before picture>]
+    local last=$work/settle-last.png now=$work/settle-now.png still=0 i
+    if [ -n "${2:-}" ]; then
+        for i in $(seq 1 240); do
+            capture "$1" "$now"
+            same_picture "$2" "$now" || break
+            ((i < 240)) || fail "window $1 did not change"
+            sleep 0.25
+        done
+    fi
+    capture "$1" "$last"
+    for i in $(seq 1 240); do
+        sleep 0.25
+        capture "$1" "$now"
+        if same_picture "$last" "$now"; then
+            ((++still < 12)) || return 0
+        else
+            still=0
+            mv "$now" "$last"
+        fi
     done
-    fail "no window \"$1\""
+    fail "window $1 did not settle"
 }
 shot() {  # shot <window id> <file>
-    sleep 0.5  # the last paint
-    DISPLAY=$display import -window "$1" "$out/$2"
-    echo "screenshots: docs/$2"
+    settled "$1"
+    capture "$1" "$out/$2"
+    echo "screenshots: $out/$2"
 }
 
-start_kelmar() {  # start_kelmar <scale>
-    local dir=$work/run-$1
+start_kelmar() {  # start_kelmar <scale> [<env>...]: kelmar on a display of its own
+    local scale=$1 dir=$work/run-$1-$#
+    shift
     mkdir -p "$dir"
     cat >"$dir/KELMAR32.INI" <<INI
 [KELMAR32]
@@ -71,24 +118,31 @@ INI
     display=:$((90 + $$ % 100))
     ip netns exec "$ns" Xvfb "$display" -screen 0 1600x1200x24 -wr -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 1 50); do x getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-    (cd "$dir" && ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-        QT_SCALE_FACTOR="$1" "$build/app/kelmar32" >/dev/null 2>&1 &)
+    for _ in $(seq 1 100); do
+        DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb $display did not start"
+        sleep 0.1
+    done
+    (cd "$dir" && exec ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+        QT_SCALE_FACTOR="$scale" "$@" "$build/app/kelmar32" >/dev/null 2>&1) &
+    kelmar_pid=$!
     monitor=$(window_named 'KELMAR Ver')
     x windowfocus --sync "$monitor"
 }
 stop_kelmar() {
-    pkill -f "$build/app/kelmar32" || true
+    kill "$kelmar_pid" 2>/dev/null || true
+    wait "$kelmar_pid" 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    kelmar_pid='' xvfb_pid=''
 }
 
-# The ping button holds the focus at start: space runs the ping; the run
-# over four hosts (one silent) takes a few seconds.
+# The ping button holds the focus at start: space runs the ping over four
+# hosts (one silent).
 ping_run() {
+    capture "$monitor" "$work/before.png"
     x key space
-    sleep 8
+    settled "$monitor" "$work/before.png"
 }
 
 start_kelmar 1
@@ -102,11 +156,11 @@ address=$(window_named 'アドレスの入力')
 shot "$address" address.png
 x key --delay 60 Tab Tab Tab Tab
 x type --delay 60 "127.1.5.240"
+capture "$address" "$work/before.png"
 x key Tab space
-sleep 20  # 15 addresses, the silent ones a second each
+settled "$address" "$work/before.png"  # 15 addresses, the silent ones a second each
 shot "$address" address-sweep.png
 x key Escape
-sleep 1
 
 # Selecting the silent host probes it and asks whether to remove it.
 x windowfocus --sync "$monitor"
@@ -118,15 +172,15 @@ stop_kelmar
 
 # The mail settings dialog, from the SMTP server field's context menu: the
 # field is the eighth stop from the ping button, which has the focus at start;
-# the menu item's key is D.
+# the menu item's key is D. The menu is a window of its own: the screen (a
+# white root, -wr), trimmed to what is drawn.
 start_kelmar 1
+capture root "$work/before.png"
 x key --delay 60 Tab Tab Tab Tab Tab Tab Tab shift+F10
-sleep 1
-# The menu is a window of its own: the screen (a white root, -wr), trimmed
-# to what is drawn.
-DISPLAY=$display import -window root "$work/menu.png"
+settled root "$work/before.png"
+capture root "$work/menu.png"
 convert "$work/menu.png" -trim +repage "$out/mail-options-menu.png"
-echo "screenshots: docs/mail-options-menu.png"
+echo "screenshots: $out/mail-options-menu.png"
 x key d
 options=$(window_named 'メール送信の詳細設定')
 shot "$options" mail-options.png
@@ -139,3 +193,25 @@ for scale in 1.5 2; do
     shot "$monitor" "monitor-scale-$scale.png"
     stop_kelmar
 done
+
+# A dark desktop colour scheme, as qt6ct hands it to every Qt program.
+mkdir -p "$work/config/qt6ct"
+cat >"$work/config/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+CONF
+if [ -f /usr/share/qt6ct/colors/darker.conf ]; then
+    start_kelmar 1 QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config"
+    ping_run
+    shot "$monitor" monitor-dark.png
+    stop_kelmar
+else
+    fail "qt6ct is missing (bash scripts/setup.sh tests)"
+fi
+
+if ((update_docs)); then
+    cp "$out"/*.png "$top/docs/"
+    echo "screenshots: copied into $top/docs"
+fi

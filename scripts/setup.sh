@@ -1,44 +1,64 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing kelmar need on Debian 12.
-# Idempotent: apt-get runs only when a package is missing.
+# setup.sh [package] [tests]: installs the Debian packages that building and
+# running kelmar need, and with "package" those that making and checking its
+# Debian package need, with "tests" those that only the tests, the fuzzing,
+# the benchmarks and the screenshots need. Debian 12 or later. Idempotent:
+# apt-get runs only when a package is missing, through sudo when the caller
+# is not root.
 set -euo pipefail
 
-packages=(
+build=(
     g++ cmake ninja-build pkg-config       # compiler and build
-    clang-format clang-tidy                # lint (scripts/lint.sh)
     qt6-base-dev libgl-dev                 # Qt 6 Widgets
+    qt6-translations-l10n                  # Qt's own texts in Japanese
     fonts-ipafont-gothic                   # the Japanese dialog font
+    libssl-dev                             # TLS for the mail
+    libsecret-1-dev                        # the mail password in the Secret Service
+    libsqlite3-dev                         # the history file
+    libcap2-bin                            # setcap: the raw ICMP socket for a user's probes
+)
+package=(
+    dpkg-dev file fakeroot                 # the Debian package (CPack, dpkg-shlibdeps)
+    lintian desktop-file-utils appstream   # checks of the package, its menu entry and metadata
+    man-db                                 # its manual page
+)
+tests=(
+    clang-format clang-tidy                # lint (scripts/lint.sh)
     libgtest-dev libgmock-dev              # GoogleTest and GoogleMock
     libbenchmark-dev                       # Google Benchmark
     iproute2 nftables                      # the test hosts' network namespace
-    python3 python3-aiosmtpd               # a real SMTP server for the tests
-    libssl-dev openssl                     # TLS for the mail; the tests' certificates
-    libsecret-1-dev                        # the mail password in the Secret Service
+    python3 python3-aiosmtpd openssl       # a real SMTP server; the tests' certificates
     gnome-keyring libsecret-tools          # a Secret Service and secret-tool for the tests
     dbus-daemon dbus-bin                   # a private session bus for them
     iputils-ping fping                     # compared against in the benchmarks
-    xvfb xauth                             # a display when none is there
-    clang-14 libclang-rt-14-dev            # libFuzzer and the sanitizers (scripts/fuzz.sh)
-    dpkg-dev file fakeroot                 # the Debian package (CPack, dpkg-shlibdeps)
-    lintian desktop-file-utils libcap2-bin # checks of the package and its capability
-    xdotool                                # a person's clicks in the real-window tests
-    imagemagick librsvg2-bin man-db        # screenshots and icons; the manual page
-    # The history file (libsqlite3, to build); the metrics file checked by
-    # promtool and served by node_exporter's textfile collector (to test).
-    libsqlite3-dev prometheus prometheus-node-exporter
+    xvfb xauth xdotool x11-utils           # a display, a person's keys, window waits
+    clang libclang-rt-dev llvm             # libFuzzer and the sanitizers (scripts/fuzz.sh)
+    imagemagick librsvg2-bin qt6ct         # screenshots (one under a dark scheme) and icons
+    # The metrics file checked by promtool and served by node_exporter's
+    # textfile collector.
+    prometheus prometheus-node-exporter
 )
 
+wanted=("${build[@]}")
+for group in "$@"; do
+    case $group in
+        package) wanted+=("${package[@]}") ;;
+        tests) wanted+=("${tests[@]}") ;;
+        *) echo "setup: unknown group $group (package, tests)" >&2; exit 2 ;;
+    esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]})); then
-    echo "setup: installing ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "setup: these packages are missing; run as root to install them" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+echo "setup: installing ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "setup: run as root, or install sudo" >&2; exit 1; }
+    sudo=(sudo)
 fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"

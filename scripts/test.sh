@@ -3,10 +3,21 @@
 # runs every test, then runs them again in a build with AddressSanitizer (leak
 # checks included) and UndefinedBehaviorSanitizer; runs each fuzz target for
 # 30 s; builds, installs, uses and removes the Debian package; and makes the
-# guide's pictures from real windows.
+# guide's pictures from real windows (into build/screenshots).
+#
+# What it changes on this machine, as root: it installs the Debian packages
+# that building, packaging and testing need (scripts/setup.sh package
+# tests); makes and removes network namespaces (kelmar-*) with nftables
+# tables of their own in them, for the test hosts; adds a test user
+# (kelmar-pkgtest) for the package test and removes it with its home; and
+# installs the kelmar package, then purges it (a kelmar package installed
+# before is purged too). Without root those parts are skipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/setup.sh"
+# setup.sh installs every prerequisite of the tests, and this runs as root:
+# a test that finds one missing fails instead of skipping.
+export CI=${CI:-true}
+bash "$top/scripts/setup.sh" package tests
 
 echo "=== lint"
 bash "$top/scripts/lint.sh"

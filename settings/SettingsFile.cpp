@@ -9,6 +9,7 @@
 #include "platform/base/Atoi.h"
 #include "platform/text/IniText.h"
 #include "platform/text/Profile.h"
+#include "platform/text/ProfileFile.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void FormSettingsPath() {
     std::string formed = std::string(buffer) + std::string(kFileName);
     if (formed.size() + 1 > kSettingsPathBufferSize) return;
     path = std::move(formed);
+    RemoveDeadWritersTemporaries(path);
 }
 
 const std::string& SettingsPath() {

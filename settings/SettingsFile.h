@@ -42,7 +42,8 @@ inline constexpr std::size_t kSettingsPathBufferSize = 2080;
 // Forms the settings path once: the current directory, then "/KELMAR32.INI",
 // appended even when the directory ends in "/" (so "/" gives "//KELMAR32.INI").
 // When the directory cannot be found or the path would not fit the buffer,
-// the path stays empty and the settings are neither read nor written.
+// the path stays empty and the settings are neither read nor written. The
+// temporary files of earlier writers that died mid-write are removed.
 void FormSettingsPath();
 
 // The formed path; empty until FormSettingsPath has run.

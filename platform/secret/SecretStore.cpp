@@ -1,96 +1,89 @@
 #include "platform/secret/SecretStore.h"
 
-#include <libsecret/secret.h>
-
+#include <functional>
 #include <map>
-#include <mutex>
+#include <memory>
+#include <utility>
+
+#include "platform/base/WorkerCall.h"
+#include "platform/secret/LibSecret.h"
 
 namespace {
 
-constexpr const char* kService = "kelmar32-smtp";
+// A stopped keyring daemon holds each D-Bus call for 25 s, a locked one with
+// a display shows its dialog until someone answers: neither may hold the
+// window longer than this.
+constexpr int kAnswerLimitMs = 10 * 1000;
+// A person typing the keyring's password in its unlock dialog.
+constexpr int kPromptLimitMs = 120 * 1000;
 
-// Matched by attributes alone, so items stored by secret-tool (which carry
-// no schema name) are found too.
-const SecretSchema* Schema() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "org.kelmar.Smtp";
-        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[2] = {"port", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[3] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
-    return &schema;
-}
+int g_answerLimitMs = kAnswerLimitMs;
+int g_promptLimitMs = kPromptLimitMs;
 
-// The fallback where no Secret Service answers: this process only.
-std::map<SecretKey, std::string>& ProcessStore() {
-    static std::map<SecretKey, std::string> store;
+// The fallback where no Secret Service answers: this process only. Only the
+// calling (user-interface) thread touches it; workers never do.
+std::map<SecretKey, SecretString>& ProcessStore() {
+    static std::map<SecretKey, SecretString> store;
     return store;
 }
-std::mutex g_processStoreMutex;
 
-// GError freed on every path; its text is never shown: it may name the item.
-class ErrorHolder {
-public:
-    ~ErrorHolder() {
-        if (error_ != nullptr) g_error_free(error_);
-    }
-    GError** out() { return &error_; }
-    bool failed() const { return error_ != nullptr; }
+// Each runs its call on a worker, bounded: TimedOut when it did not end in
+// time. The worker shares the answer and owns copies of what the call uses.
+SecretResult AskResult(std::function<SecretResult()> call, int limitMs) {
+    auto answer = std::make_shared<SecretResult>(SecretResult::TimedOut);
+    const bool ended = RunOnWorker([answer, call = std::move(call)] { *answer = call(); }, limitMs);
+    return ended ? *answer : SecretResult::TimedOut;
+}
 
-private:
-    GError* error_ = nullptr;
-};
+SecretLookup AskSearch(const SecretKey& key, bool unlock, int limitMs) {
+    auto answer = std::make_shared<SecretLookup>();
+    const bool ended =
+        RunOnWorker([answer, key, unlock] { *answer = libsecret::Search(key, unlock); }, limitMs);
+    if (!ended) return {SecretResult::TimedOut, {}};
+    return std::move(*answer);
+}
 
 }  // namespace
 
-bool SecretServiceAvailable() {
-    ErrorHolder error;
-    // Opening a session asks the service itself: a bus alone is not enough.
-    SecretService* service =
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
-    if (service == nullptr) return false;
-    g_object_unref(service);
-    return !error.failed();
+SecretResult ProbeSecretService() {
+    return AskResult(libsecret::Probe, g_answerLimitMs);
 }
 
-bool StoreSmtpPassword(const SecretKey& key, const std::string& password) {
-    if (SecretServiceAvailable()) {
-        ErrorHolder error;
-        const std::string port = std::to_string(key.port);
-        const std::string label = "kelmar SMTP " + key.user + "@" + key.server + ":" + port;
-        const gboolean stored = secret_password_store_sync(
-            Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
-            error.out(), "service", kService, "server", key.server.c_str(), "port", port.c_str(),
-            "user", key.user.c_str(), nullptr);
-        if (stored && !error.failed()) {
-            const std::lock_guard lock(g_processStoreMutex);
-            ProcessStore().erase(key);
-            return true;
-        }
-    }
-    const std::lock_guard lock(g_processStoreMutex);
-    ProcessStore()[key] = password;
-    return true;
+SecretLookup LookupSmtpPassword(const SecretKey& key, UnlockPrompt prompt) {
+    const auto kept = ProcessStore().find(key);
+    if (kept != ProcessStore().end()) return {SecretResult::KeptInProcess, kept->second};
+    // First without any dialog, so that a service that does not answer is
+    // told apart from a person who takes a while at the unlock dialog.
+    SecretLookup lookup = AskSearch(key, false, g_answerLimitMs);
+    if (lookup.result != SecretResult::Locked || prompt == UnlockPrompt::Never) return lookup;
+    return AskSearch(key, true, g_promptLimitMs);
 }
 
-std::optional<std::string> LookupSmtpPassword(const SecretKey& key) {
-    {
-        const std::lock_guard lock(g_processStoreMutex);
-        const auto kept = ProcessStore().find(key);
-        if (kept != ProcessStore().end()) return kept->second;
+SecretResult StoreSmtpPassword(const SecretKey& key, std::string_view password) {
+    const SecretResult state = AskResult(libsecret::DefaultCollectionState, g_answerLimitMs);
+    if (state == SecretResult::NoService) {
+        ProcessStore().insert_or_assign(key, SecretString(password));
+        return SecretResult::KeptInProcess;
     }
-    if (!SecretServiceAvailable()) return std::nullopt;
-    ErrorHolder error;
-    const std::string port = std::to_string(key.port);
-    gchar* found = secret_password_lookup_sync(Schema(), nullptr, error.out(), "service", kService,
-                                               "server", key.server.c_str(), "port", port.c_str(),
-                                               "user", key.user.c_str(), nullptr);
-    if (found == nullptr) return std::nullopt;
-    std::string password(found);
-    secret_password_free(found);
-    return password;
+    if (state != SecretResult::Done && state != SecretResult::Locked) return state;
+    // Only a locked (or missing) collection brings up the keyring's dialog.
+    const int limitMs = state == SecretResult::Locked ? g_promptLimitMs : g_answerLimitMs;
+    auto secret = std::make_shared<const SecretString>(password);
+    const SecretResult stored =
+        AskResult([key, secret] { return libsecret::Store(key, *secret); }, limitMs);
+    if (stored == SecretResult::Done) ProcessStore().erase(key);
+    return stored;
+}
+
+SecretResult RemoveSmtpPassword(const SecretKey& key) {
+    if (ProcessStore().erase(key) != 0) return SecretResult::Done;
+    return AskResult([key] { return libsecret::Clear(key); }, g_answerLimitMs);
+}
+
+void SetSecretAnswerLimitForTesting(int milliseconds) {
+    g_answerLimitMs = milliseconds > 0 ? milliseconds : kAnswerLimitMs;
+}
+
+void SetUnlockPromptLimitForTesting(int milliseconds) {
+    g_promptLimitMs = milliseconds > 0 ? milliseconds : kPromptLimitMs;
 }

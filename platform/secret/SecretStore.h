@@ -4,11 +4,18 @@
 //   secret-tool store --label=kelmar service kelmar32-smtp server S port P user U
 // stores one by hand. Where no Secret Service answers, the password is kept
 // in this process only. No password is ever written to a file or a log.
+//
+// Every call asks the service from a worker thread while the caller waits
+// through the sockets' painted wait, at most 10 s for an answer; a call that
+// may prompt waits up to 2 minutes more while the keyring's own unlock
+// dialog is up, and only then.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+
+#include "platform/base/SecretString.h"
 
 struct SecretKey {
     std::string server;
@@ -22,13 +29,51 @@ struct SecretKey {
     }
 };
 
-// True when a Secret Service answers on the session bus.
-bool SecretServiceAvailable();
+// What the password store answered.
+enum class SecretResult {
+    Done,           // found, stored or removed in the Secret Service
+    KeptInProcess,  // found or stored in this process (no Secret Service)
+    NotStored,      // nothing is stored under the key
+    Locked,         // the keyring is locked (and was not unlocked)
+    NoService,      // no Secret Service on the session bus
+    TimedOut,       // the Secret Service did not answer in time
+    Failed,         // it answered with an error
+};
 
-// Stores the password for the key: in the Secret Service when one answers,
-// else in this process only. False when neither could keep it.
-bool StoreSmtpPassword(const SecretKey& key, const std::string& password);
+// Whether a call may raise the keyring's unlock dialog: only where the
+// operator is at the window and asked for it (the settings dialog, the test
+// send), never in a scheduled check.
+enum class UnlockPrompt { Never, Allowed };
 
-// The stored password, from the Secret Service or this process; none when
-// nothing is stored for the key.
-std::optional<std::string> LookupSmtpPassword(const SecretKey& key);
+struct SecretLookup {
+    SecretResult result = SecretResult::NotStored;
+    SecretString password;  // when found
+
+    bool found() const {
+        return result == SecretResult::Done || result == SecretResult::KeptInProcess;
+    }
+};
+
+// Done when a Secret Service answers on the session bus, else NoService or
+// TimedOut.
+SecretResult ProbeSecretService();
+
+// The password stored for the key: found in this process or the Secret
+// Service, or why not. With UnlockPrompt::Never a locked item is Locked and
+// no dialog is raised.
+SecretLookup LookupSmtpPassword(const SecretKey& key, UnlockPrompt prompt);
+
+// Stores the password for the key in the Secret Service, unlocking its
+// collection with the keyring's dialog where needed; where no Secret Service
+// answers, in this process only (KeptInProcess). Any other result means it
+// is stored nowhere.
+SecretResult StoreSmtpPassword(const SecretKey& key, std::string_view password);
+
+// Removes the key's password from this process and the Secret Service:
+// Done, NotStored (nothing was there) or why it could not.
+SecretResult RemoveSmtpPassword(const SecretKey& key);
+
+// The bounds of the waits: for an answer, and for a person at the keyring's
+// unlock dialog. 0 restores the default.
+void SetSecretAnswerLimitForTesting(int milliseconds);
+void SetUnlockPromptLimitForTesting(int milliseconds);

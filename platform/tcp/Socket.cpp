@@ -89,7 +89,7 @@ BOOL CSocket::StartTls(const std::string& serverName, const std::string& caFile)
         return FALSE;
     }
     auto session = std::make_unique<TlsSession>();
-    if (!session->Handshake(m_hSocket, serverName, caFile, WaitEnd())) {
+    if (!session->Handshake(m_hSocket, serverName, caFile, g_waitLimitMs, m_lifeEnd)) {
         m_tlsFailure = session->failure();
         m_tlsFailureDetail = session->detail();
         return FALSE;

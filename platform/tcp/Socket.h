@@ -81,14 +81,14 @@ public:
     // socket pair), its life limit starting now. FALSE when one is open.
     BOOL AttachForTesting(SOCKET hSocket);
 
-    SOCKET m_hSocket = INVALID_SOCKET;
-
 private:
     // False, with the error recorded, when no transfer can start.
     bool CanTransfer(const void* lpBuf, int nBufLen) const;
     // The end of a wait that starts now.
     Deadline WaitEnd() const;
 
+    // Set only by Create and AttachForTesting, which start the life limit.
+    SOCKET m_hSocket = INVALID_SOCKET;
     Deadline m_lifeEnd = Deadline::In(0);
     std::unique_ptr<TlsSession> m_tls;
     TlsFailure m_tlsFailure = TlsFailure::None;

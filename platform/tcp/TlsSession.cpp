@@ -128,12 +128,14 @@ bool TlsSession::WaitFor(int sslError, const Deadline& deadline) const {
 }
 
 bool TlsSession::Handshake(SOCKET s, const std::string& serverName, const std::string& caFile,
-                           const Deadline& deadline) {
+                           int waitLimitMs, const Deadline& lifeEnd) {
     socket_ = s;
     failure_ = TlsFailure::None;
     detail_.clear();
     if (ssl_ != nullptr) return Fail(TlsFailure::Handshake, "TLS is already active");
     if (!Prepare(serverName, caFile)) return false;
+    // Loading the certificates is no wait for the peer: the limit starts now.
+    const Deadline deadline = Deadline::Earlier(Deadline::In(waitLimitMs), lifeEnd);
     for (;;) {
         ERR_clear_error();
         const int rc = SSL_connect(ssl_);

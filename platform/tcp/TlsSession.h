@@ -23,9 +23,11 @@ public:
     // against the system's trusted certificates plus caFile (PEM; none when
     // empty) and issued for serverName (a host name or a dotted address).
     // False with failure() and detail() set, or with failure() None and the
-    // socket error recorded when a wait failed or timed out.
+    // socket error recorded when a wait failed or timed out. The handshake
+    // may wait waitLimitMs from when it starts, after the certificates are
+    // loaded, and never past lifeEnd.
     bool Handshake(SOCKET s, const std::string& serverName, const std::string& caFile,
-                   const Deadline& deadline);
+                   int waitLimitMs, const Deadline& lifeEnd);
 
     // As the plain stream's send and receive, through the session.
     int Send(const char* bytes, int count, int progressLimitMs, const Deadline& deadline);

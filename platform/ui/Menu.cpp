@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
+#include <set>
 
 #include "platform/ui/Wnd.h"
 #include "platform/ui/qt/QtText.h"
@@ -28,6 +30,47 @@ QPoint TrackPoint(int x, int y) {
     if (x != -1 || y != -1) return {x, y};
     const QWidget* focus = QApplication::focusWidget();
     return focus ? focus->mapToGlobal(QPoint(0, focus->height())) : QPoint(0, 0);
+}
+
+// The key an item's "&" marks, upper-cased; 0 for none.
+int KeyOf(const QAction* action) {
+    const QKeySequence key = QKeySequence::mnemonic(action->text());
+    return key.isEmpty() ? 0 : key[0].key();
+}
+
+// Drops an item's key: "削除(&D)" becomes "削除", "&Delete" "Delete"; "&&"
+// stands for "&" and stays.
+void DropKey(QAction* action) {
+    QString text = action->text();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        const bool bracketed =
+            i > 0 && text[i - 1] == u'(' && i + 2 < text.size() && text[i + 2] == u')';
+        if (bracketed) {
+            text.remove(i - 1, 4);
+        } else {
+            text.remove(i, 1);
+        }
+        action->setText(text);
+        return;
+    }
+}
+
+// Every item keeps a key of its own: where a translation gives one of Qt's
+// own items (an edit field's undo, copy, ...) the key of one of ours, ours
+// keeps it and Qt's item goes without.
+void KeepOurKeys(QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    std::set<int> ours;
+    for (const QAction* action : actions)
+        if (CommandOf(action) != 0 && KeyOf(action) != 0) ours.insert(KeyOf(action));
+    for (QAction* action : actions)
+        if (CommandOf(action) == 0 && !action->isSeparator() && ours.contains(KeyOf(action)))
+            DropKey(action);
 }
 
 // The chosen action: the test hook's choice, else the operator's.
@@ -100,6 +143,7 @@ void CMenu::DestroyMenu() {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
     if (m_menu == nullptr) return FALSE;
+    KeepOurKeys(m_menu);
     const UINT_PTR command = CommandOf(Choose(m_menu, TrackPoint(x, y)));
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(command);
     if (command == 0) return FALSE;

@@ -60,5 +60,5 @@ int AfxWinMain(int argc, char** argv) {
     CWinApp* theApp = g_app;
     if (theApp == nullptr) return 1;
     theApp->InitInstance();
-    return 0;
+    return theApp->m_nExitCode;
 }

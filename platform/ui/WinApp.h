@@ -17,6 +17,8 @@ public:
     void AfxEnableControlContainer() {}
 
     CWnd* m_pMainWnd = nullptr;
+    // The process's exit status, returned by AfxWinMain when start-up ends.
+    int m_nExitCode = 0;
 };
 
 // Icon resources (registered by res/) as icon handles, loaded once.
@@ -31,6 +33,6 @@ CWnd* AfxGetMainWnd();
 // the message box presenter and the repaint hook of blocking waits.
 void InitWindowLayer();
 
-// Runs the application object's start-up inside a QApplication; the
-// program's main calls it.
+// Runs the application object's start-up inside a QApplication and returns
+// its exit status; the program's main calls it.
 int AfxWinMain(int argc, char** argv);

@@ -7,10 +7,17 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTranslator>
 #include <algorithm>
+#include <memory>
 
 #include "platform/base/BlockingWait.h"
 #include "platform/base/MessageBox.h"
@@ -105,6 +112,39 @@ protected:
     }
 };
 
+// Qt's own texts (an edit field's menu, the file chooser) in the user
+// interface's language whatever the locale, from Debian's Qt catalogue; where
+// it is missing they stay in English.
+void InstallQtJapanese() {
+    static QTranslator* translator = nullptr;
+    if (translator != nullptr) return;
+    auto loaded = std::make_unique<QTranslator>(qApp);
+    if (!loaded->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    translator = loaded.release();
+    QCoreApplication::installTranslator(translator);
+}
+
+// The light palette the windows were drawn for, whatever the desktop's colour
+// scheme: the owner-drawn results list and header draw black on white and on
+// the button face, which a dark scheme would leave unreadable beside dark
+// controls. Every role is set, so a later change of the desktop's theme
+// leaves it as it is.
+QPalette DesignPalette() {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette standard = fusion ? fusion->standardPalette() : QPalette(Qt::lightGray);
+    QPalette palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            palette.setBrush(g, r, standard.brush(g, r));
+        }
+    }
+    return palette;
+}
+
 }  // namespace
 
 // The templates' P-Gothic fills its cell exactly: at n points its character
@@ -165,6 +205,8 @@ QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy) {
 
 void InitWindowLayer() {
     QApplication::setFont(DialogFont(9));
+    QApplication::setPalette(DesignPalette());
+    InstallQtJapanese();
     SetMessageBoxPresenter(&PresentWithQt);
     SetBlockingWaitHook(&RepaintWhileBlocked);
     static PumpKeyFilter filter;

@@ -1,6 +1,7 @@
 // The settings written on a full file system (a small tmpfs, mounted here;
-// root only): the write reports failure or lands whole, the old file never
-// tears, reading goes on, and the next write after space is freed lands.
+// root only): a write that finds no room, for the new file or for its name,
+// reports failure and leaves the old file byte for byte; reading goes on, and
+// the next write after space is freed lands.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -12,29 +13,43 @@
 #include "settings/SettingsFile.h"
 #include "tests/fault/FaultTestSupport.h"
 #include "tests/fault/SettingsTemplate.h"
+#include "tests/support/Prerequisite.h"
 
 namespace {
 
 constexpr int kMaxFillers = 10000;
+constexpr std::size_t kPageBytes = 4096;
+const std::string kLongTimer(600, '7');
 
 struct FullCase {
     const char* name;
     const char* options;  // of the tmpfs
-    bool fillInodes;      // else fill the blocks
+    bool fillBlocks;
+    bool fillInodes;
 };
 
+// With blocks and inodes both gone, the new file can't even be named: the
+// write must not fall back to rewriting the old file in place.
 const FullCase kCases[] = {
-    {"NoBlockLeft", "size=64k,nr_inodes=1000", false},
-    {"NoInodeLeft", "size=1m,nr_inodes=16", true},
+    {"NoBlockLeft", "size=64k,nr_inodes=1000", true, false},
+    {"NoInodeLeft", "size=1m,nr_inodes=16", false, true},
+    {"NoBlockNorInodeLeft", "size=64k,nr_inodes=32", true, true},
 };
+
+// The fault tests' settings padded to just under a page, so that the longer
+// TIMER needs a block more than the old file holds.
+std::string SettingsFillingAPage() {
+    std::string bytes = SettingsWithTimer(0) + "[Padding]\r\nfill=";
+    bytes.append(kPageBytes - 16 - bytes.size(), 'p').append("\r\n");
+    return bytes;
+}
 
 class DiskFullTest : public testing::TestWithParam<FullCase> {
 protected:
     void SetUp() override {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "not root: no tmpfs to fill, the disk-full test is skipped";
+        if (geteuid() != 0) MISSING_PREREQUISITE("not root: no tmpfs to fill");
         if (mount("kelmar-full", dir.path.c_str(), "tmpfs", 0, GetParam().options) != 0) {
-            GTEST_SKIP() << "tmpfs mount failed (no CAP_SYS_ADMIN?): the disk-full test is skipped";
+            MISSING_PREREQUISITE("the tmpfs mount failed (no CAP_SYS_ADMIN?)");
         }
         mounted = true;
         ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
@@ -49,18 +64,18 @@ protected:
         umount2(dir.path.c_str(), MNT_DETACH);
     }
 
-    // Takes every block or every inode with filler files.
+    // Takes every block with filler files, then every inode left.
     void Fill() {
-        char chunk[4096] = {};
+        char chunk[kPageBytes] = {};
+        bool blocksFull = !GetParam().fillBlocks;
         for (int i = 0; i < kMaxFillers; ++i) {
             const std::string name = "filler" + std::to_string(i);
             const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) return;
             fillers = i + 1;
-            bool full =
-                GetParam().fillInodes ? false : write(fd, chunk, sizeof chunk) != sizeof chunk;
+            if (!blocksFull) blocksFull = write(fd, chunk, sizeof chunk) != sizeof chunk;
             close(fd);
-            if (full) return;
+            if (blocksFull && !GetParam().fillInodes) return;
         }
     }
     void Free() {
@@ -73,29 +88,24 @@ protected:
     char oldDir[PATH_MAX] = {};
 };
 
-TEST_P(DiskFullTest, OldFileStaysWholeAndTheProgramGoesOn) {
-    WriteWholeFile("KELMAR32.INI", SettingsWithTimer(0));
+TEST_P(DiskFullTest, WriteFailsAndTheOldFileStaysByteForByte) {
+    const std::string old = SettingsFillingAPage();
+    WriteWholeFile("KELMAR32.INI", old);
     Fill();
     ASSERT_GT(fillers, 0);
 
-    const bool written = WriteSetting("TIMER", std::string(600, '7'));
-    const std::string bytes = ReadWholeFile("KELMAR32.INI");
-    const auto timer = TimerOfWholeFile(bytes);
-    // Whole: the old content, or the new one when the write said so.
-    if (!written) {
-        EXPECT_EQ(timer, 0) << "torn:\n" << bytes;
-    } else {
-        EXPECT_NE(bytes.find("TIMER=" + std::string(600, '7') + "\r\n"), std::string::npos)
-            << bytes;
-    }
-    const bool appended = AppendHostEntry("127.0.9.9");
-    EXPECT_EQ(LoadHostEntries().size(), appended ? 51U : 50U);
+    EXPECT_FALSE(WriteSetting("TIMER", kLongTimer));
+    EXPECT_EQ(ReadWholeFile("KELMAR32.INI"), old);
+    EXPECT_FALSE(AppendHostEntry("127.0.9.9"));
+    EXPECT_EQ(ReadWholeFile("KELMAR32.INI"), old);
+    EXPECT_EQ(LoadHostEntries().size(), 50U);
     EXPECT_EQ(ReadSetting("TO", ""), "kanri@example.jp");
 
     Free();
-    EXPECT_TRUE(WriteSetting("TIMER", "7"));
-    EXPECT_EQ(ReadSetting("TIMER", ""), "7");
-    EXPECT_EQ(ReadSetting("SUBJECT", ""), "report");
+    EXPECT_TRUE(WriteSetting("TIMER", kLongTimer));
+    std::string written = old;
+    written.replace(written.find("TIMER=0\r\n"), 9, "TIMER=" + kLongTimer + "\r\n");
+    EXPECT_EQ(ReadWholeFile("KELMAR32.INI"), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Full, DiskFullTest, testing::ValuesIn(kCases),

@@ -11,24 +11,28 @@ struct BoundedLineRow {
     const char* prefix;
     std::string text;
     const char* suffix;
+    std::size_t kept;  // bytes of text on the line
 };
 
-// A recipient of 1,012 bytes made "RCPT TO:<...>" a 1,023-byte line.
+// The line holds 998 bytes before its CRLF.
 const BoundedLineRow kBoundedLineRows[] = {
-    {"RCPT TO:<", "to@" + std::string(1009, '_'), ">"},
-    {"MAIL FROM:<", std::string(2000, 'a'), ">"},
-    {"HELO ", std::string(998, 'b'), ""},
-    {"MAIL FROM:<", std::string(994, 'c') + "\x83\x5C", ">"},  // a double-byte character at the cut
+    // A recipient of 1,012 bytes made "RCPT TO:<...>" a 1,023-byte line.
+    {"RCPT TO:<", "to@" + std::string(1009, '_'), ">", 988},
+    {"MAIL FROM:<", std::string(2000, 'a'), ">", 986},
+    {"HELO ", std::string(998, 'b'), "", 993},
+    // A double-byte character on bytes 986 and 987 of the text, the cut
+    // between them: the whole character goes.
+    {"MAIL FROM:<", std::string(985, 'c') + "\x83\x5C" + "d", ">", 985},
+    // The same character ending exactly at the cut stays.
+    {"MAIL FROM:<", std::string(984, 'c') + "\x83\x5C" + "d", ">", 986},
 };
 
 TEST(FuzzFindingsTest, CommandLinesWithALongFieldStayWithin998Bytes) {
     for (const auto& row : kBoundedLineRows) {
         const std::string line = FormatBoundedLine(row.prefix, row.text, row.suffix);
+        EXPECT_EQ(line, row.prefix + row.text.substr(0, row.kept) + row.suffix + "\r\n")
+            << row.prefix << " " << row.kept;
         EXPECT_LE(line.size(), 998U + 2U) << row.prefix;
-        EXPECT_TRUE(line.starts_with(row.prefix));
-        EXPECT_TRUE(line.ends_with(std::string(row.suffix) + "\r\n"));
-        EXPECT_NE(line.substr(line.size() - 3 - std::string(row.suffix).size(), 1), "\x83")
-            << "cut inside a double-byte character";
     }
 }
 

@@ -1,19 +1,23 @@
 // A real process rewriting KELMAR32.INI, killed with SIGKILL at a random
 // moment of its writes, again and again: each time the file is whole, either
 // the content before some write or after it, never empty, torn or short of a
-// key. KELMAR_FAULT_SEED repeats a run; the seed is printed.
+// key; and the temporary file a killed writer may leave is gone once the next
+// one starts. KELMAR_FAULT_SEED repeats a run; the seed is printed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "platform/text/ProfileFile.h"
 #include "tests/fault/FaultTestSupport.h"
 #include "tests/fault/SettingsTemplate.h"
 
@@ -46,6 +50,15 @@ pid_t StartWriter(const std::string& dir) {
     return pid;
 }
 
+// The files beside KELMAR32.INI.
+std::vector<std::string> Others(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename() != "KELMAR32.INI") names.push_back(entry.path().filename());
+    }
+    return names;
+}
+
 unsigned SeedForThisRun() {
     if (const char* text = std::getenv("KELMAR_FAULT_SEED"))
         return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
@@ -76,7 +89,12 @@ TEST(KillDuringWriteTest, SettingsFileIsAlwaysTheOldOrTheNewContent) {
         ASSERT_TRUE(timer.has_value()) << "torn file after round " << round << ", seed " << seed;
         ASSERT_GE(*timer, last) << "a write was lost, round " << round;
         last = *timer;
+        // At most the temporary file of the writer just killed: each writer
+        // removes its dead forerunners' as it starts.
+        ASSERT_LE(Others(dir.path).size(), 1U) << "round " << round;
     }
+    RemoveDeadWritersTemporaries(path);
+    EXPECT_TRUE(Others(dir.path).empty());
     std::cout << "writes that completed over " << kKills << " kills: " << last << std::endl;
     EXPECT_GT(last, 0);
 }

@@ -12,6 +12,7 @@
 #include "mail/SendLogMail.h"
 #include "platform/base/Clock.h"
 #include "tests/mail/AiosmtpdSink.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/support/ScopedSeam.h"
 
 namespace {
@@ -22,14 +23,14 @@ std::string WithoutCr(std::string text) {
 }
 
 TEST(AiosmtpdDeliveryTest, ArrivesWholeAndReadable) {
-    if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
+    if (access(kPython, X_OK) != 0) MISSING_PREREQUISITE(kPython << " is not installed");
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     SinkProcess sink(dir.path());
     ASSERT_TRUE(sink.started());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
-        GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
     }
     ASSERT_NE(port, 0U) << "the aiosmtpd sink did not start";
 

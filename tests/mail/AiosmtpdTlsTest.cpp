@@ -1,22 +1,31 @@
 // Deliveries through TLS to Debian's aiosmtpd on loopback: STARTTLS and TLS
 // from the start, with and without a login, and the failures that must end
 // them. The certificates come from a test CA that openssl makes for the run.
+#include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "MailTestSupport.h"
+#include "mail/Base64.h"
 #include "mail/SendLogMail.h"
 #include "platform/base/Clock.h"
 #include "platform/tcp/Socket.h"
 #include "tests/mail/AiosmtpdSink.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/support/ScopedSeam.h"
+#include "tests/support/SecretTool.h"
 
 namespace {
 
@@ -34,6 +43,9 @@ constexpr const char* kCertificateBox = "ERROR: SMTP サーバーの証明書を
 constexpr const char* kHandshakeBox =
     "ERROR: SMTP サーバーとの TLS ハンドシェイクに失敗しました\r\n";
 constexpr const char* kAuthBox = "ERROR: SMTP サーバーでの認証に失敗しました\r\n";
+constexpr const char* kNoLoginBox =
+    "ERROR: ユーザー名が設定されていますが、SMTP サーバーはログイン(AUTH PLAIN か LOGIN)を"
+    "提供していないため、送信を中止しました。サーバーの EHLO の応答:\r\n250-localhost\r\n";
 
 struct TlsCase {
     const char* name;
@@ -44,9 +56,10 @@ struct TlsCase {
     bool loginOnly;        // the sink offers AUTH LOGIN alone
     const char* password;  // what kelmar sends
     bool delivered;
-    std::string commands;  // what the sink read, outside the message
-    std::string box;       // the start of the one box shown; empty: none
-    const char* detail;    // a part of OpenSSL's words in it
+    std::string commands;         // what the sink read, outside the message
+    std::string box;              // the start of the one box shown; empty: none
+    const char* detail;           // a part of OpenSSL's (or the server's) words in it
+    bool noLoginOffered = false;  // the sink offers no AUTH though kelmar has a user
 };
 
 std::ostream& operator<<(std::ostream& out, const TlsCase& c) {
@@ -82,6 +95,11 @@ const TlsCase kCases[] = {
      "", kCertificateBox, "mismatch"},
     {"OtherHostAfterStartTls", "starttls", "other-host", SmtpSecurity::StartTls, false, false, "",
      false, Cat({kEhlo, kStartTls}), kCertificateBox, "mismatch"},
+    // A user but no AUTH offered after TLS: no AUTH is sent, only QUIT.
+    {"LoginNotOfferedFromTheStart", "tls", "server", SmtpSecurity::Tls, true, false, kPassword,
+     false, Cat({kEhlo, "QUIT\r\n"}), kNoLoginBox, "250 HELP", true},
+    {"LoginNotOfferedAfterStartTls", "starttls", "server", SmtpSecurity::StartTls, true, false,
+     kPassword, false, Cat({kEhlo, kStartTls, kEhlo, "QUIT\r\n"}), kNoLoginBox, "250 HELP", true},
 };
 
 class AiosmtpdTlsTest : public ::testing::TestWithParam<TlsCase> {
@@ -96,8 +114,10 @@ protected:
     static void TearDownTestSuite() { certs_.reset(); }
 
     void SetUp() override {
-        if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
-        if (!certsMade_) GTEST_SKIP() << "the openssl command could not make the test certificates";
+        if (access(kPython, X_OK) != 0) MISSING_PREREQUISITE(kPython << " is not installed");
+        if (!certsMade_) {
+            MISSING_PREREQUISITE("the openssl command could not make the test certificates");
+        }
         waitLimit_.Set(kWaitLimitMs);
         localTime_.Set(FixedLocalTime);
     }
@@ -120,13 +140,17 @@ TEST_P(AiosmtpdTlsTest, DeliversOrEndsAsAsked) {
     std::vector<std::string> args = {"--mode", c.mode,
                                      "--cert", Cert(std::string(c.cert) + ".pem"),
                                      "--key",  Cert(std::string(c.cert) + ".key")};
-    if (c.login) args.insert(args.end(), {"--user", kUser, "--password", kPassword});
+    if (c.noLoginOffered) {
+        args.emplace_back("--no-login");
+    } else if (c.login) {
+        args.insert(args.end(), {"--user", kUser, "--password", kPassword});
+    }
     if (c.loginOnly) args.emplace_back("--login-only");
     SinkProcess sink(out.path(), args);
     ASSERT_TRUE(sink.started());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
-        GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
     }
     ASSERT_NE(port, 0U) << "the aiosmtpd sink did not start";
 
@@ -134,7 +158,7 @@ TEST_P(AiosmtpdTlsTest, DeliversOrEndsAsAsked) {
     options.port = port;
     options.security = c.security;
     options.user = c.login ? kUser : "";
-    options.password = c.password;
+    options.password = SecretString(c.password);
     options.caFile = Cert("ca.pem");
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
@@ -177,15 +201,83 @@ TEST_P(AiosmtpdTlsTest, DeliversOrEndsAsAsked) {
 INSTANTIATE_TEST_SUITE_P(Setups, AiosmtpdTlsTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// After a login, no copy that kelmar made of the password is left in this
+// process's memory: neither the password nor the AUTH PLAIN credentials in
+// base64, nor the second half of either (a freed buffer loses its first bytes
+// to the allocator). The sink is a process of its own and the wire is
+// encrypted, so what is found here was kelmar's. The test holds the texts
+// only shifted.
+TEST_F(AiosmtpdTlsTest, LeavesNoCopyOfThePasswordInMemory) {
+    TempDir out;
+    ASSERT_FALSE(out.path().empty());
+    // Random letters: no half of it can turn up by chance.
+    char password[41] = "pw-scan-";
+    std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (std::size_t i = 8; i + 1 < sizeof password; ++i) password[i] = 'a' + std::rand() % 26;
+    const std::size_t length = sizeof password - 1;
+    const std::string passwordFile = (out.path() / "password").string();
+    {
+        const int fd = open(passwordFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, password, length), static_cast<ssize_t>(length));
+        close(fd);
+    }
+    // "\0alice\0password", as AUTH PLAIN carries it.
+    char credentials[64] = {};
+    std::copy_n(kUser, std::strlen(kUser), credentials + 1);
+    std::copy_n(password, length, credentials + 2 + std::strlen(kUser));
+    std::string base64 =
+        Base64Encode(std::string_view(credentials, 2 + std::strlen(kUser) + length));
+    for (char& c : base64) c = static_cast<char>(c + 1);  // shifted in place
+    const std::string_view shiftedBase64 = base64;
+    const std::string shiftedPassword = Shifted(std::string_view(password, length));
+    const std::vector<std::string> needles = {
+        shiftedPassword, shiftedPassword.substr(length / 2), std::string(shiftedBase64),
+        std::string(shiftedBase64.substr(shiftedBase64.size() / 2))};
+    SmtpOptions options;
+    options.password = SecretString(std::string_view(password, length));
+    explicit_bzero(password, sizeof password);
+    explicit_bzero(credentials, sizeof credentials);
+
+    SinkProcess sink(out.path(),
+                     {"--mode", "starttls", "--cert", Cert("server.pem"), "--key",
+                      Cert("server.key"), "--user", kUser, "--password-file", passwordFile});
+    ASSERT_TRUE(sink.started());
+    const unsigned port = sink.ReadPort();
+    if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
+    }
+    ASSERT_NE(port, 0U) << "the aiosmtpd sink did not start";
+    options.port = port;
+    options.security = SmtpSecurity::StartTls;
+    options.user = kUser;
+    options.caFile = Cert("ca.pem");
+    {
+        const SmtpOptions delivered = std::move(options);
+        RecordingProgressBar bar;
+        MessageBoxRecorder boxes;
+        ASSERT_EQ(SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "s", 0, bar,
+                              nullptr, delivered),
+                  1);
+    }
+    EXPECT_EQ(sink.Wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(ReadFile(out.path() / "auth.txt"), "PLAIN alice") << "the login did not happen";
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        EXPECT_FALSE(FoundInMemory(needles[i]))
+            << (i < 2 ? "the password" : "the AUTH PLAIN line")
+            << (i % 2 ? " (its second half)" : "") << " is left in memory";
+    }
+}
+
 // TLS spoken to a server that answers in clear fails the handshake, with
 // OpenSSL's words in the box and no command sent.
 TEST(AiosmtpdTlsHandshakeTest, PlainServerFailsTheHandshake) {
-    if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
+    if (access(kPython, X_OK) != 0) MISSING_PREREQUISITE(kPython << " is not installed");
     TempDir out;
     SinkProcess sink(out.path());
     const unsigned port = sink.ReadPort();
     if (port == 0 && sink.Wait(std::chrono::seconds(5)) == kSkipExit) {
-        GTEST_SKIP() << kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)";
+        MISSING_PREREQUISITE(kPython << " lacks aiosmtpd (Debian package python3-aiosmtpd)");
     }
     ASSERT_NE(port, 0U);
     const ScopedSeam<int> waitLimit{CSocket::SetWaitLimitForTesting, kWaitLimitMs};

@@ -57,7 +57,8 @@ std::vector<RefusalCase> RefusalCases() {
          SmtpSecurity::StartTls,
          {Say(kGreeting), AwaitLine(), Say("502 5.5.1 EHLO not implemented\r\n")},
          std::string(kEhlo) + "QUIT\r\n",
-         "ERROR: 送信に失敗しました(送信者エラー)\r\n502 5.5.1 EHLO not implemented\r\n"},
+         "ERROR: SMTP サーバーが EHLO を受け付けませんでした\r\n502 5.5.1 EHLO not "
+         "implemented\r\n"},
         {"GreetingRejected",
          SmtpSecurity::StartTls,
          {Say("554 5.3.2 busy\r\n")},
@@ -87,7 +88,7 @@ TEST_P(SmtpRefusalTest, EndsWithTheBoxAndNothingButQuit) {
     SmtpOptions options;
     options.security = c.security;
     options.user = "alice";
-    options.password = "pw-never-shown";
+    options.password = SecretString("pw-never-shown");
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;
 
@@ -114,7 +115,7 @@ TEST(SmtpPasswordInClearTest, SendsNothingAndSaysWhy) {
         const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, listener.port()};
         SmtpOptions options;
         options.user = "alice";
-        options.password = "pw-never-shown";
+        options.password = SecretString("pw-never-shown");
         RecordingProgressBar bar;
         MessageBoxRecorder boxes;
 
@@ -133,6 +134,108 @@ TEST(SmtpPasswordInClearTest, SendsNothingAndSaysWhy) {
         }
     }
 }
+
+// Options that must not be used stop the delivery before it connects: a
+// refusal set by whoever read them, a login without a password. Quiet shows
+// nothing.
+struct NotStartedCase {
+    const char* name;
+    SmtpSecurity security;
+    const char* password;
+    const char* refusal;
+    const char* box;
+};
+
+const NotStartedCase kNotStartedCases[] = {
+    {"Refusal", SmtpSecurity::Tls, "pw", "ERROR: the reader's reason\r\n",
+     "ERROR: the reader's reason\r\n"},
+    {"NoPasswordTls", SmtpSecurity::Tls, "", "",
+     "ERROR: ユーザー alice のパスワード(サーバー 127.0.0.1、ポート 465)がキーリングにないため、"
+     "送信を中止しました。メール送信の詳細設定でパスワードを入力してください\r\n"},
+    {"NoPasswordStartTls", SmtpSecurity::StartTls, "", "",
+     "ERROR: ユーザー alice のパスワード(サーバー 127.0.0.1、ポート 587)がキーリングにないため、"
+     "送信を中止しました。メール送信の詳細設定でパスワードを入力してください\r\n"},
+};
+
+class SmtpNotStartedTest : public ::testing::TestWithParam<NotStartedCase> {};
+
+TEST_P(SmtpNotStartedTest, ConnectsNowhereAndSaysWhy) {
+    const NotStartedCase& c = GetParam();
+    for (const int quiet : {0, 1}) {
+        const LoopbackPort listener(1);
+        const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, listener.port()};
+        SmtpOptions options;
+        options.security = c.security;
+        options.user = "alice";
+        options.password = SecretString(c.password);
+        options.refusal = c.refusal;
+        RecordingProgressBar bar;
+        MessageBoxRecorder boxes;
+
+        EXPECT_EQ(SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "s", quiet,
+                              bar, nullptr, options),
+                  0);
+
+        EXPECT_EQ(listener.Accept(), -1) << "a connection was made";
+        if (quiet) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SmtpNotStartedTest, ::testing::ValuesIn(kNotStartedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server that waits for the client to begin (a TLS port under STARTTLS, a
+// STARTTLS port under TLS) times the opening out: the box then names the
+// port and the security that do not go together. Where they do, no hint.
+struct HintCase {
+    const char* name;
+    SmtpSecurity security;
+    UINT port;  // the configured one; the test's server listens elsewhere
+    const char* hint;
+};
+
+const HintCase kHintCases[] = {
+    {"StartTlsOn465", SmtpSecurity::StartTls, 465,
+     "ヒント: ポート 465 は SSL/TLS 用です。暗号化「STARTTLS」ではふつうポート 587 を使います\r\n"},
+    {"TlsOn587", SmtpSecurity::Tls, 587,
+     "ヒント: ポート 587 は暗号化なしか STARTTLS 用です。暗号化「SSL/TLS」では"
+     "ふつうポート 465 を使います\r\n"},
+    {"TlsOn25", SmtpSecurity::Tls, 25,
+     "ヒント: ポート 25 は暗号化なしか STARTTLS 用です。暗号化「SSL/TLS」では"
+     "ふつうポート 465 を使います\r\n"},
+    {"StartTlsOn587", SmtpSecurity::StartTls, 587, ""},
+    {"TlsOn465", SmtpSecurity::Tls, 465, ""},
+};
+
+class SmtpPortHintTest : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(SmtpPortHintTest, ATimeOutNamesAMismatchedPortAndSecurity) {
+    const HintCase& c = GetParam();
+    ScriptedSmtpServer server({Pause(2000)});
+    const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, server.port()};
+    const ScopedSeam<int> waitLimit{CSocket::SetWaitLimitForTesting, 300};
+    SmtpOptions options;
+    options.security = c.security;
+    options.port = c.port;
+    RecordingProgressBar bar;
+    MessageBoxRecorder boxes;
+
+    EXPECT_EQ(SendLogMail("127.0.0.1", "monitor@example.jp", "admin@example.jp", "s", 0, bar,
+                          nullptr, options),
+              0);
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "ERROR: SMTP サーバーとの通信がタイムアウトしました(エラー番号 "
+                                 "10060)\r\n" +
+                                 std::string(c.hint)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, SmtpPortHintTest, ::testing::ValuesIn(kHintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Options that ask for nothing more keep the plain dialogue, HELO included.
 TEST(SmtpPlainOptionsTest, DefaultOptionsSpeakHelo) {

@@ -7,6 +7,7 @@
 #include "mail/Base64.h"
 #include "mail/EhloReply.h"
 #include "mail/SmtpOptions.h"
+#include "tests/support/SecretTool.h"
 
 namespace {
 
@@ -45,7 +46,14 @@ TEST(Base64Test, EncodesTheRfcVectorsAndBinary) {
         {std::string("\0alice\0pw", 9), "AGFsaWNlAHB3"},
         {"\xff\xfe\x80", "//6A"},
     };
-    for (const auto& [bytes, encoded] : cases) EXPECT_EQ(Base64Encode(bytes), encoded) << encoded;
+    for (const auto& [bytes, encoded] : cases) {
+        EXPECT_EQ(Base64Encode(bytes), encoded) << encoded;
+        // The AUTH line: the same encoding between its prefix and CRLF, in
+        // secret memory.
+        const SecretString line = Base64Line("AUTH PLAIN ", bytes);
+        EXPECT_EQ(line.view(), "AUTH PLAIN " + encoded + "\r\n");
+        EXPECT_TRUE(ExcludedFromCoreDumps(line.data()));
+    }
 }
 
 TEST(EhloReplyTest, FindsStartTlsAndAuthMechanisms) {

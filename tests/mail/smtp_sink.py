@@ -2,13 +2,15 @@
 email package reads from it, one file per field, into the directory given.
 
     smtp_sink.py OUT_DIR [--mode plain|starttls|tls] [--cert PEM --key PEM]
-                 [--user NAME --password TEXT [--login-only]]
+                 [--user NAME (--password TEXT | --password-file PATH) [--login-only]]
+                 [--no-login]
 
 plain is today's server; starttls offers STARTTLS and AUTH only once it is
 done; tls speaks TLS from the first byte. With a user, AUTH is required. The
 client's command lines go to commands.txt as they arrive (message lines
 left out, AUTH credentials replaced by <ok> or <mismatch>, or for AUTH LOGIN <user ok>
-and <password ok>). --login-only offers AUTH LOGIN alone.
+and <password ok>). --login-only offers AUTH LOGIN alone; --no-login offers
+no AUTH at all.
 
 Prints the listening port on its first line; exits 0 once a message is
 stored, 3 when a session ends without one, 77 when aiosmtpd is missing.
@@ -44,8 +46,15 @@ ARGS.add_argument("--cert")
 ARGS.add_argument("--key")
 ARGS.add_argument("--user")
 ARGS.add_argument("--password")
+ARGS.add_argument("--password-file")
 ARGS.add_argument("--login-only", action="store_true")
+ARGS.add_argument("--no-login", action="store_true")
 OPTIONS = ARGS.parse_args()
+if OPTIONS.password_file:
+    # A test that looks for copies of the password in its own memory keeps
+    # it out of the command line it builds.
+    with open(OPTIONS.password_file, encoding="utf-8") as f:
+        OPTIONS.password = f.read()
 OUT_DIR = OPTIONS.out_dir
 
 
@@ -141,6 +150,12 @@ class RecordingSMTP(SMTP):
         self.transcript.feed(data)
         super().data_received(data)
 
+    async def push(self, status):
+        # aiosmtpd lists AUTH after TLS even with every mechanism left out.
+        if OPTIONS.no_login and status.startswith("250-AUTH"):
+            return
+        await super().push(status)
+
     def connection_lost(self, error):
         super().connection_lost(error)
         if not self.done.done():
@@ -175,6 +190,8 @@ def protocol_factory(done, closed):
         kwargs.update(authenticator=authenticate, auth_required=True)
     if OPTIONS.login_only:
         kwargs.update(auth_exclude_mechanism=["PLAIN"])
+    if OPTIONS.no_login:
+        kwargs.update(auth_exclude_mechanism=["PLAIN", "LOGIN"])
     if OPTIONS.mode == "starttls":
         kwargs.update(tls_context=server_context(), require_starttls=True)
     if OPTIONS.mode == "tls":

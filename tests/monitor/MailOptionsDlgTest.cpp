@@ -1,6 +1,8 @@
 // The advanced mail settings dialog: its template, what it shows when
-// opened, what OK writes and stores, what Cancel leaves, the port check,
-// the note without a Secret Service and the certificate file chooser.
+// opened, what OK writes, stores and removes, what Cancel leaves, the checks
+// of port, security and certificate path, the port that follows the
+// security, the note without a Secret Service and the certificate file
+// chooser.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -136,9 +138,8 @@ TEST_F(MailOptionsDlgTest, ShowsTheStoredSettings) {
     EXPECT_EQ(dlg.m_editPassword.GetWindowText(), "");
 }
 
-TEST_F(MailOptionsDlgTest, MissingOrBadSecurityShowsNone) {
-    for (const char* ini :
-         {"", "[KELMAR32]\r\nSMTPSECURITY=7\r\n", "[KELMAR32]\r\nSMTPSECURITY=x\r\n"}) {
+TEST_F(MailOptionsDlgTest, MissingSecurityShowsNone) {
+    for (const char* ini : {"", "[KELMAR32]\r\nSMTPSECURITY=\r\n"}) {
         SCOPED_TRACE(ini);
         WriteIni(ini);
         Open();
@@ -147,8 +148,75 @@ TEST_F(MailOptionsDlgTest, MissingOrBadSecurityShowsNone) {
     }
 }
 
+// An unreadable value is shown as no choice, not as none: OK asks for one
+// and then writes it.
+TEST_F(MailOptionsDlgTest, UnreadableSecurityShowsNoChoiceUntilOneIsMade) {
+    for (const char* value : {"7", "x", "01"}) {
+        SCOPED_TRACE(value);
+        const std::string ini = std::string("[KELMAR32]\r\nSMTPSECURITY=") + value + "\r\n";
+        WriteIni(ini);
+        Open();
+        EXPECT_EQ(dlg.m_comboSecurity.GetCurSel(), -1);
+        boxes.boxes.clear();
+        PressOk();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"暗号化の方法を選んでください。"});
+        EXPECT_EQ(Ini(), ini);
+        ChooseSecurity(dlg, 1);
+        PressOk();
+        EXPECT_EQ(dlg.EndCode(), IDOK);
+        EXPECT_EQ(ReadSetting(kKeySmtpSecurity, "-"), "1");
+        dlg.DestroyForTesting();
+    }
+}
+
+// A port at the default of the shown security follows a new choice; an
+// empty one stays empty (it follows by itself), a typed one stays.
+struct FollowCase {
+    const char* name;
+    const char* ini;  // SMTPSECURITY, SMTPPORT
+    const char* typed;
+    int choice;
+    const char* shown;
+};
+
+class MailOptionsPortFollowTest : public MailOptionsDlgTest,
+                                  public testing::WithParamInterface<FollowCase> {};
+
+TEST_P(MailOptionsPortFollowTest, PortAfterTheSecurityChoice) {
+    const FollowCase& c = GetParam();
+    WriteIni(std::string("[KELMAR32]\r\n") + c.ini);
+    Open();
+    if (*c.typed) SetField(dlg.m_editPort, c.typed);
+    ChooseSecurity(dlg, c.choice);
+    EXPECT_EQ(dlg.m_editPort.GetWindowText(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, MailOptionsPortFollowTest,
+    testing::Values(
+        FollowCase{"DefaultOfNoneToStartTls", "SMTPPORT=25\r\n", "", 1, "587"},
+        FollowCase{"DefaultOfStartTlsToTls", "SMTPSECURITY=1\r\nSMTPPORT=587\r\n", "", 2, "465"},
+        FollowCase{"DefaultOfTlsToNone", "SMTPSECURITY=2\r\nSMTPPORT=465\r\n", "", 0, "25"},
+        FollowCase{"TypedDefaultFollowsTwice", "", "25", 2, "465"},
+        FollowCase{"EmptyStaysEmpty", "SMTPSECURITY=1\r\n", "", 2, ""},
+        FollowCase{"TypedPortStays", "SMTPSECURITY=1\r\nSMTPPORT=2525\r\n", "", 2, "2525"},
+        FollowCase{"OtherDefaultStays", "SMTPSECURITY=1\r\nSMTPPORT=465\r\n", "", 0, "465"}),
+    [](const testing::TestParamInfo<FollowCase>& info) { return info.param.name; });
+
+TEST_F(MailOptionsDlgTest, APortFollowsEachChoiceInTurn) {
+    Open();
+    SetField(dlg.m_editPort, "25");
+    ChooseSecurity(dlg, 1);
+    ChooseSecurity(dlg, 2);
+    EXPECT_EQ(dlg.m_editPort.GetWindowText(), "465");
+    PressOk();
+    EXPECT_EQ(ReadSetting(kKeySmtpPort, "-"), "465");
+    EXPECT_EQ(ReadSetting(kKeySmtpSecurity, "-"), "2");
+}
+
 TEST_F(MailOptionsDlgTest, SaysThePasswordIsKeptOnlyWhileRunningWithoutSecretService) {
-    ASSERT_FALSE(SecretServiceAvailable());
+    ASSERT_EQ(ProbeSecretService(), SecretResult::NoService);
     Open();
     EXPECT_EQ(dlg.m_staticPasswordNote.GetWindowText(), kNote);
     EXPECT_TRUE(dlg.m_staticPasswordNote.GetWidget()->isVisible());
@@ -240,8 +308,9 @@ TEST_F(MailOptionsDlgTest, OkStoresATypedPasswordUnderServerEffectivePortAndUser
     TypeText(dlg.m_editPassword, "pa ss\xE3\x81\x82");
     PressOk();
     EXPECT_EQ(dlg.EndCode(), IDOK);
-    EXPECT_EQ(LookupSmtpPassword({server, 587, "alice"}), "pa ss\xE3\x81\x82");
-    EXPECT_EQ(LookupSmtpPassword({server, 25, "alice"}), std::nullopt);
+    EXPECT_EQ(LookupSmtpPassword({server, 587, "alice"}, UnlockPrompt::Never).password,
+              "pa ss\xE3\x81\x82");
+    EXPECT_FALSE(LookupSmtpPassword({server, 25, "alice"}, UnlockPrompt::Never).found());
     EXPECT_EQ(Ini().find("pa ss"), std::string::npos);
     EXPECT_EQ(Ini().find("PASS"), std::string::npos);
 
@@ -255,12 +324,63 @@ TEST_F(MailOptionsDlgTest, OkStoresATypedPasswordUnderServerEffectivePortAndUser
 
 TEST_F(MailOptionsDlgTest, AShownPasswordMovesWithItsKey) {
     WriteIni("[KELMAR32]\r\nSMTPUSER=alice\r\n");
-    ASSERT_TRUE(StoreSmtpPassword({server, 25, "alice"}, "old"));
+    ASSERT_EQ(StoreSmtpPassword({server, 25, "alice"}, "old"), SecretResult::KeptInProcess);
     Open();
     EXPECT_EQ(dlg.m_editPassword.GetWindowText(), "old");
     SetField(dlg.m_editPort, "2525");
     PressOk();
-    EXPECT_EQ(LookupSmtpPassword({server, 2525, "alice"}), "old");
+    EXPECT_EQ(LookupSmtpPassword({server, 2525, "alice"}, UnlockPrompt::Never).password, "old");
+}
+
+TEST_F(MailOptionsDlgTest, ClearingTheShownPasswordRemovesIt) {
+    WriteIni("[KELMAR32]\r\nSMTPSECURITY=1\r\nSMTPUSER=alice\r\n");
+    ASSERT_EQ(StoreSmtpPassword({server, 587, "alice"}, "old"), SecretResult::KeptInProcess);
+    Open();
+    ASSERT_EQ(dlg.m_editPassword.GetWindowText(), "old");
+    ClearByKeys(dlg.m_editPassword);
+    PressOk();
+    EXPECT_EQ(dlg.EndCode(), IDOK);
+    EXPECT_FALSE(LookupSmtpPassword({server, 587, "alice"}, UnlockPrompt::Never).found());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A path cut to 255 bytes or with "?" for a character would name another
+// file: it is refused, the dialog stays, and the file keeps what it had.
+TEST_F(MailOptionsDlgTest, ACertificatePathTheSettingsCannotHoldIsRefused) {
+    const std::string dirs = "/" + std::string(250, 'd');
+    struct PathCase {
+        std::string path;
+        bool kept;
+    };
+    const PathCase cases[] = {
+        {dirs + "/a.p", true},                // 255 bytes
+        {dirs + "/ab.p", false},              // 256 bytes
+        {"/etc/ssl/会社/ca.pem", true},       // every character in CP932
+        {"/etc/ssl/caf\xC3\xA9.pem", false},  // é is not
+        {"/etc/ssl/\xF0\x9F\x94\x92.pem", false},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteIni("[KELMAR32]\r\nSMTPCAFILE=/etc/ssl/old.pem\r\n");
+        Open();
+        boxes.boxes.clear();
+        dlg.m_editCaFile.SetWindowText(c.path);
+        PressOk();
+        if (c.kept) {
+            EXPECT_EQ(dlg.EndCode(), IDOK);
+            EXPECT_EQ(ReadSetting(kKeySmtpCaFile, "-"), c.path);
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            EXPECT_FALSE(dlg.IsEnded());
+            EXPECT_EQ(boxes.Texts(),
+                      std::vector<std::string>{
+                          "追加の証明書のパスが長すぎるか、設定ファイルに保存できない文字を"
+                          "含んでいます。255 バイト以内で、シフト JIS で表せる文字だけの"
+                          "パスにしてください。"});
+            EXPECT_EQ(ReadSetting(kKeySmtpCaFile, "-"), "/etc/ssl/old.pem");
+        }
+        dlg.DestroyForTesting();
+    }
 }
 
 TEST_F(MailOptionsDlgTest, APasswordWithoutUserIsRefused) {
@@ -287,7 +407,7 @@ TEST_F(MailOptionsDlgTest, CancelChangesNothing) {
     PressCancel();
     EXPECT_EQ(dlg.EndCode(), IDCANCEL);
     EXPECT_EQ(Ini(), kAllKeys);
-    EXPECT_EQ(LookupSmtpPassword({server, 465, "bob"}), std::nullopt);
+    EXPECT_FALSE(LookupSmtpPassword({server, 465, "bob"}, UnlockPrompt::Never).found());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

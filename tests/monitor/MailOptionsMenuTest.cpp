@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <set>
 
 #include "platform/ui/qt/WidgetLink.h"
 #include "res/Resource.h"
@@ -74,14 +76,19 @@ TEST_P(MailOptionsMenuTest, ItemOpensTheMailSettingsDialog) {
     menus.choose = [](const PopupMenuRequest&) { return 0; };
     std::string caption;
     bool opened = false;
-    QTimer::singleShot(0, [&] {
+    // The dialog asks the keyring while it opens, in a wait that lets posted
+    // events through: look for it until it runs modal.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* options =
             dynamic_cast<CMailOptionsDlg*>(LinkedWindow(QApplication::activeModalWidget()));
-        ASSERT_NE(options, nullptr) << "no mail settings dialog runs";
+        if (options == nullptr) return;
+        poll.stop();
         opened = true;
         caption = options->GetWindowText();
         options->EndDialog(IDCANCEL);
     });
+    poll.start(10);
     QTimer guard;  // a fault must not leave a modal loop running
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
@@ -132,19 +139,40 @@ TEST_F(OtherMenusTest, DismissedMenuOpensNothingAndOtherFieldsKeepTheirMenu) {
     }
 }
 
-// The field's own items still act on it: Select All then Delete empties it.
+// The field's own items still act on it: Select All then Delete (in
+// Japanese, from Qt's catalogue) empties it.
 TEST_F(OtherMenusTest, EditItemsOfTheServerMenuActOnTheField) {
     dlg.m_editServer.SetWindowText("mail.example.test");
-    for (const char* wanted : {"Select All", "Delete"}) {
+    for (const char* wanted : {"すべてを選択", "削除"}) {
         menus.choose = [wanted](const PopupMenuRequest& request) {
             for (std::size_t i = 0; i < request.items.size(); ++i)
-                if (QString::fromStdString(request.items[i]).remove('&').contains(wanted))
+                if (QString::fromStdString(request.items[i]).contains(QString::fromUtf8(wanted)))
                     return static_cast<int>(i);
             return -1;
         };
         AskForMenu(dlg.GetControlWidget(IDC_SMTP_SERVER), Ask::kMenuKey);
     }
     EXPECT_EQ(dlg.m_editServer.GetWindowText(), "");
+}
+
+// Qt's own items speak Japanese like the rest, and no two items of the menu
+// share a key, so the key of ours always chooses ours.
+TEST_F(OtherMenusTest, ServerMenuIsJapaneseAndEveryItemHasAKeyOfItsOwn) {
+    AskForMenu(dlg.GetControlWidget(IDC_SMTP_SERVER), Ask::kRightClick);
+    ASSERT_EQ(menus.menus.size(), 1U);
+    const std::vector<std::string>& items = menus.menus[0].items;
+    std::set<int> keys;
+    bool copy = false;
+    for (const std::string& item : items) {
+        const QString text = QString::fromStdString(item);
+        copy = copy || text.startsWith(QStringLiteral("コピー"));
+        EXPECT_FALSE(text.contains(QStringLiteral("Copy"))) << item;
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) {
+            EXPECT_TRUE(keys.insert(key[0].key()).second) << "key of " << item;
+        }
+    }
+    EXPECT_TRUE(copy) << "no Japanese copy item: is qt6-translations-l10n installed?";
 }
 
 }  // namespace

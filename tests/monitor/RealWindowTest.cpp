@@ -38,6 +38,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/net/TestHosts.h"
 #include "tests/support/ChildWait.h"
+#include "tests/support/Prerequisite.h"
 #include "tests/uisupport/PopupMenuRecorder.h"
 #include "tests/uisupport/UiTestSupport.h"
 
@@ -173,7 +174,7 @@ class RealWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         SKIP_WITHOUT_TEST_HOSTS();
-        if (!g_display->Ready()) GTEST_SKIP() << g_display->Missing();
+        if (!g_display->Ready()) MISSING_PREREQUISITE(g_display->Missing());
         ResetSettingsPathForTesting();
     }
     void TearDown() override { dlg.DestroyForTesting(); }
@@ -280,9 +281,11 @@ TEST_F(RealWindowTest, HistoryWindowShowsTheSilentHostAtNothingAndTheOthersAtAll
 
 }  // namespace
 
-// Xvfb first, so that the application connects to it on the xcb platform.
+// Xvfb first, so that the application connects to it on the xcb platform;
+// none only to list the cases.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     XvfbDisplay display;
     g_display = &display;
     if (display.Ready()) {

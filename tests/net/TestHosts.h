@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tests/support/Prerequisite.h"
+
 namespace testhosts {
 
 inline constexpr const char* kAnswering = "127.0.0.1";       // the kernel answers, TTL 64
@@ -39,10 +41,11 @@ inline std::string_view User() {
 }  // namespace testhosts
 
 // First statement of a test that needs the test hosts.
-#define SKIP_WITHOUT_TEST_HOSTS()                                                      \
-    do {                                                                               \
-        if (!testhosts::Available()) {                                                 \
-            GTEST_SKIP() << "the test hosts need root: they live in a network "        \
-                            "namespace that only root can make (tests/net/README.md)"; \
-        }                                                                              \
+#define SKIP_WITHOUT_TEST_HOSTS()                                           \
+    do {                                                                    \
+        if (!testhosts::Available()) {                                      \
+            MISSING_PREREQUISITE(                                           \
+                "the test hosts need root: they live in a network "         \
+                "namespace that only root can make (tests/net/README.md)"); \
+        }                                                                   \
     } while (0)

@@ -5,7 +5,8 @@
 # loopback carries every 127.x address, with nftables rules and a responder
 # that make some of them silent, slow, hostile or answer with TTL 128.
 # README.md beside this file lists the hosts. Needs root; without it "up"
-# says so and succeeds, and the tests that need the hosts skip themselves.
+# says so and succeeds, and the tests that need the hosts skip themselves;
+# under CI=true, where the test command runs as root, it fails instead.
 # "up" is idempotent: it rebuilds the rules and restarts the responder.
 set -euo pipefail
 
@@ -16,6 +17,10 @@ mark=0x6b6d  # tests/net/TestHosts.h kResponderMark
 responder_lifetime_s=1800  # it ends by itself should "down" never run
 
 if [ "$(id -u)" -ne 0 ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "testhosts: not root under CI=true: no test hosts" >&2
+        exit 1
+    fi
     echo "testhosts: not root: no test hosts; the tests that need them will skip"
     exit 0
 fi

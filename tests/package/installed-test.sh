@@ -2,8 +2,10 @@
 # installed-test.sh <package.deb>
 #
 # The Debian package as a user meets it: dpkg -i installs it; the desktop
-# entry validates; the program carries cap_net_raw and no setuid bit; the
-# manual opens; an unprivileged user starts kelmar through the menu entry's
+# entry and the AppStream metainfo validate; the program carries cap_net_raw
+# and no setuid bit; the manual opens; --version names the package's version
+# without a display; every link of the installed guides reaches a file beside
+# them; an unprivileged user starts kelmar through the menu entry's
 # command under Xvfb, inside a network namespace of this test's own where the
 # ICMP datagram socket is closed (so only the capability's raw socket can
 # probe), switches the periodic check on and receives its mail: the results
@@ -11,7 +13,8 @@
 # Then dpkg -r and dpkg -P leave no file of the package behind.
 #
 # Needs root (skips with a message without it); the window part also needs
-# xvfb-run, xdotool and python3-aiosmtpd.
+# xvfb-run, xdotool and python3-aiosmtpd. Under CI=true, where the test
+# command provides all of them, a missing one fails instead of skipping.
 set -euo pipefail
 
 deb=${1:?usage: installed-test.sh <package.deb>}
@@ -21,9 +24,13 @@ silent=127.1.9.9
 work=$(mktemp -d)
 step() { echo "package-test: $*"; }
 fail() { echo "package-test: FAIL: $*" >&2; exit 1; }
+skip() {
+    [ "${CI:-}" != true ] || fail "missing under CI=true: $*"
+    echo "package-test: SKIP: $*"
+}
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "package-test: SKIP: installing a package needs root"
+    skip "installing a package needs root"
     exit 0
 fi
 
@@ -46,8 +53,9 @@ step "dpkg -i $(basename "$deb")"
 dpkg -i "$deb"
 dpkg-query -L kelmar >"$work/files"
 
-step "desktop entry, capability, manual"
+step "desktop entry, metainfo, capability, manual, --version"
 desktop-file-validate /usr/share/applications/kelmar32.desktop
+appstreamcli validate --no-net /usr/share/metainfo/*kelmar32.metainfo.xml
 getcap /usr/bin/kelmar32 | grep -q 'cap_net_raw=ep' || fail "no cap_net_raw on /usr/bin/kelmar32"
 [ ! -u /usr/bin/kelmar32 ] || fail "kelmar32 is setuid"
 if command -v man >/dev/null; then
@@ -57,12 +65,29 @@ for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
     [ -f "/usr/share/icons/hicolor/$size/apps/kelmar32.png" ] || fail "no $size icon"
 done
 
+version=$(dpkg-query -W -f='${Version}' kelmar)
+first=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/kelmar32 --version | head -n 1)
+[ "$first" = "kelmar32 (kelmar) $version" ] || fail "kelmar32 --version says \"$first\", not $version"
+
+step "the installed guides' links"
+doc=/usr/share/doc/kelmar
+for guide in "$doc/guide.ja.md.gz" "$doc/guide.en.md.gz"; do
+    [ -f "$guide" ] || fail "no $guide"
+    # Relative links, without anchors; addresses and in-page anchors are left out.
+    mapfile -t links < <(zcat "$guide" | grep -oE '\]\([^)[:space:]]+\)' |
+        sed -E 's/^\]\(//; s/\)$//; s/#.*//' | grep -vE '^$|^[a-z]+:' | sort -u)
+    ((${#links[@]})) || fail "$guide links to nothing"
+    for link in "${links[@]}"; do
+        [ -f "$doc/$link" ] || fail "$(basename "$guide") links to $link, which is not in $doc"
+    done
+done
+
 launch=$(sed -n 's/^Exec=//p' /usr/share/applications/kelmar32.desktop)
 [ -x "$launch" ] || fail "the desktop entry's command $launch is missing"
 
 if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null ||
     ! /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null; then
-    echo "package-test: SKIP: the window part needs xvfb-run, xdotool and python3-aiosmtpd"
+    skip "the window part needs xvfb-run, xdotool and python3-aiosmtpd"
 else
     step "an unprivileged user starts kelmar from the menu entry"
     if id "$user" >/dev/null 2>&1; then  # left by a run that was killed

@@ -135,7 +135,7 @@ TEST_F(PeriodicCheckTest, TickInsideADeliveryBoxRunsACompleteNestedCheck) {
         nestedServer = std::make_unique<ScriptedSmtpServer>(AcceptingScript());
         smtpPort.Set(nestedServer->port());
         FireTimerForTesting(&dlg, kScheduleTimerId);
-        ProcessEventsFor(50);
+        ASSERT_TRUE(DeliverPostedEvents());
         statusAfterNestedCheck = dlg.m_staticStatus.GetWindowText();
     };
     Tick();  // its delivery finds no server: "Could not connect to server"
@@ -162,9 +162,9 @@ TEST_F(PeriodicCheckTest, LongCheckIsFollowedByAtMostOneFurtherCheck) {
         for (int i = 0; i < 3; ++i) FireTimerForTesting(&dlg, kScheduleTimerId);
     };
     FireTimerForTesting(&dlg, kScheduleTimerId);
-    // A check may outlast one round of the loop: wait for the second, bounded.
-    for (int round = 0; round < 500 && net.SocketsOpened() < 2; ++round) ProcessEventsFor(10);
-    ProcessEventsFor(100);  // a third check would run now
+    // The first check, then the tick queued during it, then a third check if
+    // its tick had been queued during the second.
+    for (int round = 0; round < 3; ++round) ASSERT_TRUE(DeliverPostedEvents());
 
     EXPECT_TRUE(firedDuringRun);
     EXPECT_EQ(net.SocketsOpened(), 2);

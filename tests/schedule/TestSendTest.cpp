@@ -70,7 +70,7 @@ TEST_F(TestSendTest, CheckInsideTheDeliveryBoxIsClearedAfterwards) {
     std::vector<std::string> resultsAfterCheck;
     boxes.onBox = [&](const MessageBoxRequest&) {
         FireTimerForTesting(&dlg, kScheduleTimerId);
-        ProcessEventsFor(50);
+        ASSERT_TRUE(DeliverPostedEvents());
         resultsAfterCheck = dlg.Results();
     };
     ClickTestSend();

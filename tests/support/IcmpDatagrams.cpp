@@ -1,5 +1,7 @@
 #include "tests/support/IcmpDatagrams.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 
 #include "ping/EchoPacket.h"
@@ -70,4 +72,46 @@ Bytes PortUnreachableAbout(std::span<const BYTE> requestDatagram) {
     std::copy_n(requestDatagram.begin(), quoted, icmp.begin() + 8);
     SetIcmpChecksum(icmp);
     return icmp;
+}
+
+Bytes EchoMessage(BYTE type, WORD identifier, WORD sequence) {
+    Bytes icmp(8 + 32, 0x45);
+    icmp[0] = type;
+    icmp[1] = 0;
+    SetIcmpField(icmp, EchoPacket::kIdentifier, identifier);
+    SetIcmpField(icmp, EchoPacket::kSequence, sequence);
+    return icmp;
+}
+
+ForeignDatagram Foreign(int i, std::uint32_t host, std::uint32_t local, std::uint32_t others,
+                        std::size_t shortest) {
+    const std::uint32_t other = others | htonl(static_cast<std::uint32_t>(2 + i % 200));
+    const auto id = static_cast<WORD>(0x7000 + i % 0x9000);
+    switch (i % kForeignKinds) {
+        case 0:  // another host's echo reply carrying our sequence numbers
+            return {IPv4Datagram(other, local, 64, EchoMessage(0, id, static_cast<WORD>(i % 4))),
+                    other, local};
+        case 1:  // the host's reply to another sender
+            return {IPv4Datagram(host, local, 64, EchoMessage(0, id, 1)), host, local};
+        case 2:  // a late reply: a sequence we never sent
+            return {IPv4Datagram(host, local, 64, EchoMessage(0, 0, static_cast<WORD>(100 + i))),
+                    host, local};
+        case 3:  // an echo request, as a raw socket sees its neighbours'
+            return {IPv4Datagram(other, host, 64, EchoMessage(8, id, 0)), other, host};
+        case 4: {  // an error about someone's datagram
+            const Bytes about = IPv4Datagram(local, other, 64, EchoMessage(8, id, 0));
+            return {IPv4Datagram(other, local, 64, PortUnreachableAbout(about)), other, local};
+        }
+        case 5: {  // cut short
+            Bytes cut = IPv4Datagram(host, local, 64, EchoMessage(0, 0, 0));
+            const std::size_t span = kHeader + 8 > shortest ? kHeader + 8 - shortest : 1;
+            cut.resize(shortest + static_cast<std::size_t>(i) % span);
+            return {cut, host, local};
+        }
+        default: {  // not ICMP
+            Bytes udp = IPv4Datagram(host, local, 64, EchoMessage(0, 0, 0));
+            udp[9] = 17;
+            return {udp, host, local};
+        }
+    }
 }

@@ -27,6 +27,27 @@ Bytes EchoReplyTo(std::span<const BYTE> request);
 // request's IPv4 header and first eight bytes as a router would.
 Bytes PortUnreachableAbout(std::span<const BYTE> requestDatagram);
 
+// An echo request (type 8) or reply (type 0) with 32 bytes of data.
+Bytes EchoMessage(BYTE type, WORD identifier, WORD sequence);
+
+// Foreign datagram number i that a probe of host from local may receive while
+// it waits, of a kind chosen by i % kForeignKinds: another host's echo reply
+// carrying small sequence numbers, the host's reply to another sender, a late
+// reply (identifier 0, a sequence never sent), an echo request between
+// others, an error about someone's datagram, a datagram cut short (to at
+// least shortest bytes), one that isn't ICMP. None carries an identifier from
+// 1 to 0x6FFF, so none answers a probe whose identifiers are below that. The
+// other hosts are others + 2 to others + 201 (others: a network, last octet
+// 0, network byte order).
+struct ForeignDatagram {
+    Bytes bytes;
+    std::uint32_t source;       // where it comes from
+    std::uint32_t destination;  // where it goes
+};
+inline constexpr int kForeignKinds = 7;
+ForeignDatagram Foreign(int i, std::uint32_t host, std::uint32_t local, std::uint32_t others,
+                        std::size_t shortest = 0);
+
 // Puts a 16-bit field least significant byte first and sets the ICMP
 // checksum again.
 void SetIcmpField(Bytes& icmp, std::size_t offset, WORD value);

@@ -36,3 +36,7 @@ void ResetConnection(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     close(fd);
 }
+
+bool StreamSocketPair(int (&ends)[2]) {
+    return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+}

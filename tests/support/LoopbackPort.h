@@ -26,3 +26,7 @@ private:
 
 // Closes a connection with a reset (RST) instead of a FIN.
 void ResetConnection(int fd);
+
+// A connected pair of stream sockets (close-on-exec) in ends; false when
+// none could be made.
+bool StreamSocketPair(int (&ends)[2]);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -115,6 +116,40 @@ bool HasFocus(const CWnd& control) {
     if (widget == nullptr) return false;
     const QWidget* focus = widget->window()->focusWidget();
     return focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
+namespace {
+
+constexpr int kDeliveryBoundMs = 30000;
+
+// Takes the marker that DeliverPostedEvents posts behind what is queued.
+class MarkerReceiver : public QObject {
+public:
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    bool arrived = false;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != Type()) return QObject::event(event);
+        arrived = true;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool DeliverPostedEvents() {
+    MarkerReceiver receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(MarkerReceiver::Type()));
+    QElapsedTimer timer;
+    timer.start();
+    while (!receiver.arrived && timer.elapsed() < kDeliveryBoundMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!receiver.arrived) QCoreApplication::removePostedEvents(&receiver);
+    return receiver.arrived;
 }
 
 void ProcessEventsFor(int milliseconds) {

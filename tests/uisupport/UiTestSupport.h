@@ -75,3 +75,10 @@ bool HasFocus(const CWnd& control);
 
 // Delivers what is queued (posted events, due timers) for a moment.
 void ProcessEventsFor(int milliseconds);
+
+// Delivers every event posted before this call (a tick that
+// FireTimerForTesting made due among them, whose handler runs to its end),
+// however long that takes, within 30 s; false past that. Events posted
+// meanwhile wait for the next call. Where no clock decides, this shows what
+// the queue held without waiting for time to pass.
+bool DeliverPostedEvents();

@@ -232,6 +232,31 @@ TEST_F(SocketTest, DestructionClosesTheConnection) {
     EXPECT_EQ(read(peer_, buf, sizeof buf), 0);
 }
 
+// The handle is set only where the life limit starts: no one else reaches it.
+template <typename S>
+concept HandleInReach = requires(S& s) {
+    s.m_hSocket;
+};
+static_assert(!HandleInReach<CSocket>);
+
+// A socket made elsewhere is taken over with its life limit: a silent peer
+// ends the wait there, not at the (long) wait limit. A second socket is
+// refused while one is open.
+TEST_F(SocketTest, AttachedSocketKeepsTheLifeLimit) {
+    waitLimit_.Set(60000);
+    lifeLimit_.Set(kWaitLimitMs);
+    int ends[2];
+    ASSERT_TRUE(StreamSocketPair(ends));
+    peer_ = ends[1];
+    ASSERT_TRUE(sock_.AttachForTesting(ends[0]));
+    EXPECT_FALSE(sock_.AttachForTesting(ends[1]));
+    ASSERT_EQ(write(peer_, "hi", 2), 2);
+    char buf[8];
+    ASSERT_EQ(sock_.Receive(buf, sizeof buf), 2);
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+}
+
 TEST_F(SocketTest, MisuseIsRefusedWithAnError) {
     char buf[8];
     EXPECT_EQ(sock_.Receive(buf, sizeof buf), SOCKET_ERROR);

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <QTranslator>
+#include <algorithm>
 
 #include "platform/ui/ContextMenu.h"
 #include "res/Resource.h"
@@ -134,5 +136,77 @@ TEST(UnboundContextMenuTest, EditFieldsShowTheirOwnMenu) {
     EXPECT_EQ(menus.menus.size(), 2U);
     dlg.DestroyForTesting();
 }
+
+// An edit field's menu under an item of ours, as the monitor window builds it.
+class CEditMenuDlg : public CRecordingDlg {
+public:
+    CEditMenuDlg() : CRecordingDlg(kPlainTemplate) {}
+
+private:
+    void OnContextMenu(CWnd* control, CPoint point) {
+        CMenu menu;
+        menu.CreateEditMenu(*control);
+        menu.InsertMenu(0, MF_BYPOSITION | MF_STRING, kItemCommand, "項目(&I)");
+        menu.InsertMenu(1, MF_BYPOSITION | MF_SEPARATOR);
+        menu.TrackPopupMenu(TPM_LEFTALIGN, point.x, point.y, this);
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_MESSAGE_MAP(CEditMenuDlg, CRecordingDlg,
+                      OnContextMenuMessage<&CEditMenuDlg::OnContextMenu>())
+
+// A catalogue that gives the edit field's "Delete" the text under test.
+class DeleteTranslator : public QTranslator {
+public:
+    explicit DeleteTranslator(QString text) : m_text(std::move(text)) {
+        QCoreApplication::installTranslator(this);
+    }
+    ~DeleteTranslator() override { QCoreApplication::removeTranslator(this); }
+    QString translate(const char*, const char* source, const char*, int) const override {
+        return QByteArrayView(source) == "Delete" ? m_text : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    QString m_text;
+};
+
+struct KeyCase {
+    const char* name;
+    const char* translated;  // Qt's item as the catalogue gives it
+    const char* shown;       // and as the menu shows it under ours
+};
+
+class EditMenuKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(EditMenuKeyTest, OurItemKeepsItsKeyAndQtsItemGivesItUp) {
+    const KeyCase& c = GetParam();
+    RegisterWindowTestTemplates();
+    const DeleteTranslator catalogue(QString::fromUtf8(c.translated));
+    PopupMenuRecorder menus;
+    CEditMenuDlg dlg;
+    dlg.CreateForTesting();
+    RightClick(dlg.GetControlWidget(kEditA));
+    dlg.DestroyForTesting();
+    ASSERT_EQ(menus.menus.size(), 1U);
+    const std::vector<std::string>& items = menus.menus[0].items;
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0], "項目(&I)");
+    EXPECT_EQ(std::count(items.begin(), items.end(), c.shown), 1) << "no item \"" << c.shown << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, EditMenuKeyTest,
+                         testing::Values(KeyCase{"JapaneseClash", "削除(&I)", "削除"},
+                                         KeyCase{"WesternClash", "&Item", "Item"},
+                                         KeyCase{"ClashInOtherCase", "d&ispose", "dispose"},
+                                         KeyCase{"ClashWithShortcut", "削除(&I)\tDel", "削除\tDel"},
+                                         KeyCase{"AmpersandItselfStays", "A&&B(&I)", "A&&B"},
+                                         KeyCase{"OtherKeyStays", "削除(&D)", "削除(&D)"},
+                                         KeyCase{"NoKeyStays", "削除", "削除"}),
+                         [](const testing::TestParamInfo<KeyCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 #include <ostream>
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QImage>
 #include <QProgressBar>
-#include <QTest>
 #include <string>
 
 #include "platform/ui/ProgressCtrl.h"
@@ -104,16 +105,53 @@ void PrintTo(const EmptyRangeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The clock of Qt's animations (a busy indicator's among them), moved by
+// the test instead of by time.
+class ManualAnimationClock : public QAnimationDriver {
+public:
+    ManualAnimationClock() { install(); }
+    ~ManualAnimationClock() override { uninstall(); }
+    ManualAnimationClock(const ManualAnimationClock&) = delete;
+    ManualAnimationClock& operator=(const ManualAnimationClock&) = delete;
+
+    // Moves the clock on; an animation started since the last call moves with
+    // it (its start takes two posted events, the second posted by the first).
+    void Advance(qint64 milliseconds) {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        m_elapsed += milliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
+QImage DrawnImage(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    return image;
+}
+
 class ProgressEmptyRangeTest : public ProgressCtrlTest,
                                public testing::WithParamInterface<EmptyRangeCase> {
 protected:
-    QImage Drawn() {
-        QImage image(Widget()->size(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        Widget()->render(&image);
-        return image;
-    }
+    QImage Drawn() { return DrawnImage(Widget()); }
+    ManualAnimationClock clock;
 };
+
+// The clock drives what it should: Qt's own busy indicator moves with it.
+TEST(ManualAnimationClockTest, MovesQtsBusyIndicator) {
+    ManualAnimationClock clock;
+    QProgressBar busy;
+    busy.resize(200, 20);
+    busy.setRange(0, 0);
+    busy.show();  // an animation of a hidden widget stops
+    const QImage before = DrawnImage(&busy);
+    clock.Advance(300);
+    EXPECT_FALSE(DrawnImage(&busy) == before);
+}
 
 TEST_P(ProgressEmptyRangeTest, DrawsTheEmptyBarThatStaysStill) {
     const EmptyRangeCase& c = GetParam();
@@ -126,7 +164,7 @@ TEST_P(ProgressEmptyRangeTest, DrawsTheEmptyBarThatStaysStill) {
     EXPECT_TRUE(Drawn() == empty);
     // A busy indicator moves with time; the empty bar does not.
     for (int i = 0; i < 5; ++i) {
-        QTest::qWait(60);
+        clock.Advance(60);
         EXPECT_TRUE(Drawn() == empty) << "after " << (i + 1) * 60 << " ms";
     }
 }
