@@ -146,6 +146,8 @@ private:
     void NotifyCheckEnded(CheckKind kind);
     void StartHistory();
     void ShowHistoryNotices();
+    // The scheduled check's report mail, as a delivery of its alert.
+    void RecordMailDelivery(bool sent);
     static void HistoryNoticeProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
     void OpenHistory(std::optional<std::string> host);
 

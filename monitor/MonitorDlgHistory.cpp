@@ -31,6 +31,12 @@ void CMonitorDlg::ShowHistoryNotices() {
     if (!notices.empty()) m_staticStatus.SetWindowText(notices.back());
 }
 
+void CMonitorDlg::RecordMailDelivery(bool sent) {
+    // The failure's reason is in the box the delivery showed; the history
+    // keeps whether the report got out.
+    if (m_history) m_history->RecordDelivery("mail", sent ? "sent" : "failed", UtcSecondsNow());
+}
+
 void CMonitorDlg::OnHistory() {
     OpenHistory(m_menuHost);
 }

@@ -39,7 +39,8 @@ void CMonitorDlg::OnTimer(UINT_PTR nIDEvent) {
         const std::string server = m_editServer.GetWindowText();
         const std::string subject = m_editSubject.GetWindowText();
         m_staticStatus.SetWindowText(kSendingMailStatus);
-        SendLogMail(server, sender, recipient, subject, 0, &m_progress);
+        const int sent = SendLogMail(server, sender, recipient, subject, 0, &m_progress);
+        RecordMailDelivery(sent != 0);
     }
     m_bPingOK = 1;
     m_staticStatus.SetWindowText(stamp);
