@@ -30,6 +30,7 @@ BOOL CMonitorApp::InitInstance() {
     CDBusNotifier notifier;
     const std::unique_ptr<ITrayIcon> tray = CreateTrayIcon(LoadIconResource(IDR_MAINFRAME));
     CMonitorDlg dlg;
+    dlg.KeepHistory();
     m_pMainWnd = &dlg;
     dlg.UseDesktop(&notifier, tray.get());
     instance.SetRaiseHandler([&dlg] { dlg.BringToFront(); });

@@ -16,7 +16,7 @@ if [ -z "${BENCH_NO_BUILD:-}" ]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" --target ping_bench address_bench mail_bench \
-        settings_bench startup_probe alert_bench echo_responder
+        settings_bench startup_probe alert_bench history_bench echo_responder
 fi
 
 smtpd_pid=
@@ -53,6 +53,10 @@ done
 KELMAR_BENCH_SMTP_PORT=$port "$dir/bench/mail_bench" --benchmark_format=json \
     --benchmark_filter=BM_DeliverResultsList --benchmark_min_time=1 >"$out/mail.json"
 /usr/bin/python3 "$top/bench/smtplib_send.py" "$port" 20 >"$out/smtplib.json"
+
+echo "bench: history"
+# The year's history file is made once (a minute or two) and kept in $dir.
+KELMAR_BENCH_HISTORY_DIR=$dir "$dir/bench/history_bench" --benchmark_format=json >"$out/history.json"
 
 echo "bench: start-up"
 python3 "$top/bench/startup.py" "$dir/bench/startup_probe" 5 >"$out/startup.json"

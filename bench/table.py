@@ -33,8 +33,11 @@ def row(what, ours, peer, peer_name, meaning, unit="ms"):
 def main():
     out, readme = Path(sys.argv[1]), Path(sys.argv[2])
     t = {}
-    for name in ("ping", "address", "settings", "mail", "alert"):
+    for name in ("ping", "address", "settings", "mail", "alert", "history"):
         t.update(times_ms(out / f"{name}.json"))
+    history = json.loads((out / "history.json").read_text())["benchmarks"]
+    per_day = next((b.get("bytes_per_host_day") for b in history
+                    if b["name"].startswith("BM_HistoryFileSize")), None)
     smtplib = json.loads((out / "smtplib.json").read_text())
     startup = json.loads((out / "startup.json").read_text())
     g = t.get
@@ -80,6 +83,21 @@ def main():
         row("start-up to the first painted window", startup["kelmar_ms"], startup["bare_ms"],
             f"bare Qt dialog {startup['size'][0]}×{startup['size'][1]}",
             "process start to first paint, offscreen, median of 5; the bare dialog is the floor"),
+        row("history of a check of 100 hosts: hand-over on the window's thread",
+            g("BM_HistoryCheckHandOver/100"), 1.0, "the 1 ms goal",
+            "below 1: what the check itself waits for; the write runs on the history's own thread"),
+        row("history of a check of 100 hosts: its write (history thread)",
+            g("BM_HistoryCheckWrite/100"), 1.0, "the 1 ms goal",
+            "one transaction of 100 probes, their hourly sums and outages; WAL, synchronous=NORMAL"),
+        row("history file per host and day of one-minute checks",
+            None if per_day is None else per_day / 1024, 1440 * 60 / 1024, "60 bytes a probe",
+            "file size after three days of 100 hosts over 1,440 probes a host and day", unit="KiB"),
+        row("history window opening over a year of 100 hosts, one host",
+            g("BM_HistoryWindowOpen/all:0/min_time:2.000"), 200.0, "the 200 ms goal",
+            "to the first painted window: figures, chart, outages; 30 days of probes, a year of hourly sums"),
+        row("history window opening over a year of 100 hosts, all hosts",
+            g("BM_HistoryWindowOpen/all:1/min_time:2.000"), 200.0, "the 200 ms goal",
+            "the same over all hosts together (the day's chart from the hourly sums)"),
         row("idle resident memory", startup["kelmar_rss_kb"], startup["bare_rss_kb"],
             "bare Qt dialog", "after 1 s idle, median of 5; the bare dialog is the floor", unit="kB"),
     ]

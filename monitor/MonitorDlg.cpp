@@ -1,5 +1,6 @@
 #include "monitor/MonitorDlg.h"
 
+#include "monitor/HistoryObserver.h"
 #include "monitor/ResultHeader.h"
 #include "platform/base/Resolve.h"
 #include "platform/text/Cp932.h"
@@ -14,6 +15,11 @@ CEchoSender CMonitorDlg::s_sender;
 CMonitorDlg::CMonitorDlg(CWnd* parent)
     : CDialog(IDD_KELMAR32_DIALOG, parent), m_bPingOK(0), m_hIcon(LoadIconResource(IDR_MAINFRAME)) {
     AddCheckObserver(&m_alerts);
+}
+
+// The history's writer ends with the window object, writing what waits.
+CMonitorDlg::~CMonitorDlg() {
+    if (m_history) RemoveCheckObserver(m_history.get());
 }
 
 IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_PAINT),
@@ -37,6 +43,8 @@ IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_
                       OnMenuCommand<&CMonitorDlg::OnMailOptions>(IDM_MAIL_OPTIONS),
                       OnMenuCommand<&CMonitorDlg::OnAddHost>(IDM_ADD_HOST),
                       OnMenuCommand<&CMonitorDlg::OnNotifyOptions>(IDM_NOTIFY_OPTIONS),
+                      OnMenuCommand<&CMonitorDlg::OnHistory>(IDM_HISTORY),
+                      OnMenuCommand<&CMonitorDlg::OnHistoryAll>(IDM_HISTORY_ALL),
                       OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
                       OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
                       OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),
@@ -71,6 +79,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     FormSettingsPath();
     LoadHostList();
     LoadFieldSettings();
+    if (m_bKeepHistory) StartHistory();
     ApplyNotifySettings(ReadNotifySettings());
     if (m_notify.scheduleAtStart) {
         // As if the operator had ticked the switch.

@@ -15,6 +15,9 @@
 //   MonitorDlgHosts.cpp     host list editing: OnAddAddress, OnAddHost,
 //                           OnDeleteAddress, OnSelchangeHostList
 //   MonitorDlgMenus.cpp     the controls' context menus and their commands
+//   MonitorDlgHistory.cpp   the history and metrics of the checks
+//                           (HistoryObserver.h), their notices on the status
+//                           line, and the history window (HistoryDlg.h)
 //   MonitorDlgDraw.cpp      owner drawing: OnDrawItem for the column header
 //                           and the results lines
 //   MonitorDlgAlerts.cpp    the notification settings at work: the alerts
@@ -24,6 +27,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,12 +44,23 @@
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/Static.h"
 
+class CHistoryObserver;
+
 class CMonitorDlg : public CDialog {
 public:
     // Host texts are read through a buffer of 256 bytes.
     static constexpr std::size_t kHostTextLimit = 255;
 
     explicit CMonitorDlg(CWnd* parent = nullptr);
+    ~CMonitorDlg() override;
+
+    // Keeps the checks' history and metrics as the settings say, from the
+    // window's start on; the program asks for it, tests that want it too.
+    // Called before the window is created.
+    void KeepHistory();
+    // The history and metrics kept, once the window has started; none when
+    // KeepHistory was not called.
+    CHistoryObserver* History() const { return m_history.get(); }
 
     // The settings file's host list.
     void LoadHostList();
@@ -130,6 +146,10 @@ protected:
     void OnMailOptions();
     // The e-mail switch's and the minutes field's: the notification settings.
     void OnNotifyOptions();
+    // The host list's: the history of the host the menu was opened on (or
+    // the selected one), and of all hosts together.
+    void OnHistory();
+    void OnHistoryAll();
 
     // Each mail field and the minutes field write their key on every change
     // and every loss of focus.
@@ -148,6 +168,12 @@ private:
     void DrawResultLine(const DRAWITEMSTRUCT& dis);
     std::vector<std::string> ResultLines() const;
     void NotifyCheckEnded(CheckKind kind);
+    void StartHistory();
+    void ShowHistoryNotices();
+    // The scheduled check's report mail, as a delivery of its alert.
+    void RecordMailDelivery(bool sent);
+    static void HistoryNoticeProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+    void OpenHistory(std::optional<std::string> host);
 
     // The notification settings at work (MonitorDlgAlerts.cpp).
     void ApplyNotifySettings(const NotifySettings& settings);
@@ -166,6 +192,11 @@ private:
     // message box) sets its own and gives the outer one back (CheckScope).
     CheckKind m_checkKind = CheckKind::kPingRun;
     std::vector<ICheckObserver*> m_checkObservers;
+
+    bool m_bKeepHistory = false;
+    std::unique_ptr<CHistoryObserver> m_history;
+    // The host under the host list's context menu when it was asked for.
+    std::optional<std::string> m_menuHost;
 
     // The probes made while it lives belong to a check of its kind; its end
     // tells the observers so.

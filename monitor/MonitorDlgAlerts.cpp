@@ -118,6 +118,8 @@ int CMonitorDlg::MailResults(const std::vector<std::string>& changeLines) {
     const std::string server = m_editServer.GetWindowText();
     const std::string subject = m_editSubject.GetWindowText();
     m_staticStatus.SetWindowText(kSendingMailStatus);
-    return SendLogMail(server, sender, recipient, subject, 0, &m_progress, UnlockPrompt::Never,
-                       changeLines);
+    const int sent = SendLogMail(server, sender, recipient, subject, 0, &m_progress,
+                                 UnlockPrompt::Never, changeLines);
+    RecordMailDelivery(sent == 1);
+    return sent;
 }

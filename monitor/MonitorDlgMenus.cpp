@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kMailOptionsItem = "送信の詳細設定(&D)...";
 constexpr const char* kAddHostItem = "ホスト名・IPv6 アドレスの追加(&N)...";
 constexpr const char* kNotifyOptionsItem = "通知の詳細設定(&N)...";
+constexpr const char* kHistoryItem = "履歴(&H)...";
+constexpr const char* kHistoryAllItem = "すべてのホストの履歴(&A)...";
 
 struct ControlMenuItem {
     int control;
@@ -30,6 +32,8 @@ constexpr ControlMenuItem kControlMenuItems[] = {
     {IDC_HOST_LIST, IDM_ADD_HOST, kAddHostItem},
     {IDC_EMAIL_CHECK, IDM_NOTIFY_OPTIONS, kNotifyOptionsItem},
     {IDC_MINUTES, IDM_NOTIFY_OPTIONS, kNotifyOptionsItem},
+    {IDC_HOST_LIST, IDM_HISTORY, kHistoryItem},
+    {IDC_HOST_LIST, IDM_HISTORY_ALL, kHistoryAllItem},
 };
 
 }  // namespace
@@ -40,6 +44,13 @@ void CMonitorDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
     if (std::none_of(std::begin(kControlMenuItems), std::end(kControlMenuItems), ours)) {
         ShowDefaultContextMenu(*pWnd, point);
         return;
+    }
+    if (control == IDC_HOST_LIST) {
+        // The host under the pointer, else the selected one, else none.
+        int item = point == kKeyboardContextPoint ? LB_ERR : m_listHosts.ItemFromScreenPoint(point);
+        if (item == LB_ERR) item = m_listHosts.GetCurSel();
+        m_menuHost.reset();
+        if (item != LB_ERR) m_menuHost = m_listHosts.GetText(item);
     }
     CMenu menu;
     const bool editField = menu.CreateEditMenu(*pWnd) != FALSE;

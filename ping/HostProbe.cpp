@@ -41,6 +41,7 @@ BOOL CHostProbe::Probe(const std::string& host) {
     if (m_settings.bSetsFlagAtStart) m_flag = TRUE;
     m_outcome = ProbeOutcome{};
     m_outcome.host = host;
+    const DWORD started = GetTickCount();
     const std::string saved = ShowPinging(host);
     // An IPv6 address text is known to need the ICMPv6 socket before it is
     // resolved: that one takes the ICMP socket's place.
@@ -53,6 +54,7 @@ BOOL CHostProbe::Probe(const std::string& host) {
         CloseSocket(s);
     }
     RestoreStatus(saved);
+    m_outcome.durationMs = static_cast<long>(GetTickCount() - started);
     return m_flag;
 }
 

@@ -18,6 +18,7 @@ struct ProbeOutcome {
     // clears the run-OK flag.
     bool failed = false;
     std::string failureLine;  // the first error line, as the results list shows it
+    long durationMs = 0;      // from the probe's start to its end, the name's resolution included
 
     // The mean round trip of the answers; 0 when there is none.
     double RttAvgMs() const {

@@ -8,11 +8,14 @@ inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
 inline constexpr unsigned IDD_NOTIFY_OPTIONS_DIALOG = 131;
 inline constexpr unsigned IDD_ADD_HOST_DIALOG = 135;
+inline constexpr unsigned IDD_HISTORY_DIALOG = 137;
 
 // Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
 inline constexpr int IDM_NOTIFY_OPTIONS = 32800;
 inline constexpr int IDM_ADD_HOST = 32840;
+inline constexpr int IDM_HISTORY = 32860;      // the host the menu was opened on
+inline constexpr int IDM_HISTORY_ALL = 32861;  // all hosts together
 
 // Ranges kept for what comes, so that identifiers never meet:
 //   alerts and notification settings   templates 131-132, controls 1100-1199, menus 32800-32819
@@ -73,6 +76,16 @@ inline constexpr int IDC_TRAY_ICON = 1107;
 inline constexpr int IDC_SCHEDULE_AT_START = 1108;
 inline constexpr int IDC_AUTOSTART = 1109;
 inline constexpr int IDC_CONFIRM_QUIT = 1110;
+// History window.
+inline constexpr int IDC_HISTORY_HOST = 1401;
+inline constexpr int IDC_HISTORY_RANGE = 1402;
+inline constexpr int IDC_HISTORY_DAY = 1403;
+inline constexpr int IDC_HISTORY_WEEK = 1404;
+inline constexpr int IDC_HISTORY_MONTH = 1405;
+inline constexpr int IDC_HISTORY_CHART = 1406;
+inline constexpr int IDC_HISTORY_OUTAGES = 1407;
+inline constexpr int IDC_HISTORY_EXPORT = 1408;
+inline constexpr int IDC_HISTORY_NOTE = 1409;
 
 // Registers every dialog template, icon and string with the platform.
 void RegisterResources();

@@ -1,5 +1,5 @@
-// The system's resources: dialog templates 102, 129, 130, 131 and 135, icon
-// 128 and the string table, in the templates' Japanese texts.
+// The system's resources: dialog templates 102, 129, 130, 131, 135 and 137,
+// icon 128 and the string table, in the templates' Japanese texts.
 #include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
 
@@ -127,6 +127,28 @@ constexpr DialogTemplate kAddHostDialog{
     IDD_ADD_HOST_DIALOG, "ホスト名・IPv6 アドレスの追加", 230, 75, "ＭＳ Ｐゴシック", 9, 0, 0,
     kAddHostItems};
 
+constexpr DialogItemTemplate kHistoryItems[] = {
+    {-1, CC::Static, "ホスト", 7, 9, 24, 8, SS_LEFT},
+    {IDC_HISTORY_HOST, CC::ComboBox, "", 33, 7, 150, 14, WS_TABSTOP | CBS_DROPDOWNLIST},
+    {-1, CC::Static, "期間", 192, 9, 20, 8, SS_LEFT},
+    {IDC_HISTORY_RANGE, CC::ComboBox, "", 214, 7, 60, 14, WS_TABSTOP | CBS_DROPDOWNLIST},
+    {-1, CC::Static, "稼働率  24 時間", 7, 28, 56, 8, SS_LEFT},
+    {IDC_HISTORY_DAY, CC::Static, "", 65, 28, 40, 8, SS_LEFT},
+    {-1, CC::Static, "7 日", 110, 28, 18, 8, SS_LEFT},
+    {IDC_HISTORY_WEEK, CC::Static, "", 130, 28, 40, 8, SS_LEFT},
+    {-1, CC::Static, "30 日", 175, 28, 20, 8, SS_LEFT},
+    {IDC_HISTORY_MONTH, CC::Static, "", 197, 28, 40, 8, SS_LEFT},
+    {IDC_HISTORY_CHART, CC::Static, "", 7, 41, 316, 118, SS_OWNERDRAW},
+    {-1, CC::Static, "停止と復旧", 7, 164, 80, 8, SS_LEFT},
+    {IDC_HISTORY_OUTAGES, CC::ListBox, "", 7, 174, 316, 76, WS_BORDER | WS_TABSTOP},
+    {IDC_HISTORY_NOTE, CC::Static, "", 7, 258, 200, 8, SS_LEFT},
+    {IDC_HISTORY_EXPORT, CC::Button, "CSV 出力...", 213, 255, 55, 14, kPush},
+    {IDCANCEL, CC::Button, "閉じる", 273, 255, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kHistoryDialog{
+    IDD_HISTORY_DIALOG, "履歴", 330, 276, "ＭＳ Ｐゴシック", 9, 0, 0, kHistoryItems};
+
 // One pixmap row a line, as drawn.
 // clang-format off
 // Icon 128: a monitor screen with a pulse line, 16 colours at most.
@@ -211,6 +233,8 @@ void RegisterResources() {
     RegisterDialogTemplate(kMailOptionsDialog);
     RegisterDialogTemplate(kNotifyOptionsDialog);
     RegisterDialogTemplate(kAddHostDialog);
+
+    RegisterDialogTemplate(kHistoryDialog);
     RegisterIconResource(kMainIcon);
     RegisterStringResource(IDP_SOCKETS_INIT_FAILED, "Windows ｿｹｯﾄの初期化に失敗しました。");
 }

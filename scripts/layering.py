@@ -25,6 +25,7 @@ LAYERS = {
     "platform/net": (("platform/base",), PLATFORM),
     "platform/tcp": (("platform/base",), PLATFORM),
     "platform/secret": (("platform/base",), PLATFORM),
+    "platform/store": (("platform/base",), PLATFORM),
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
@@ -42,9 +43,11 @@ LAYERS = {
     # The hosts' states and the one gate of the alerts: plain C++ over a
     # clock; the probe's outcome is what it judges.
     "alert": (("ping", "platform/base"), SYSTEM),
+    # The probes' outcomes kept; the database file through platform/store.
+    "history": (("ping", "platform/store", "platform/base"), SYSTEM),
     "res": (("platform/base",), SYSTEM),
     "address": (("ping", "res", "platform/ui", "platform/base"), SYSTEM),
-    "monitor": (("settings", "ping", "mail", "schedule", "address", "alert", "res",
+    "monitor": (("settings", "ping", "history", "mail", "schedule", "address", "alert", "res",
                  "platform/ui", "platform/desktop", "platform/secret", "platform/text",
                  "platform/base"), SYSTEM),
     "app": (("monitor", "settings", "res", "platform/ui", "platform/desktop", "platform/base"),

@@ -3,9 +3,10 @@
 # real runs of kelmar under Xvfb among the test hosts (tests/net/README.md):
 # the results list after a ping run, a sweep's found list, the error box of a
 # silent host, the mail settings dialog with its menu, the notification
-# settings dialog and a host-down notification (dunst), at scale 1; the
-# results list at QT_SCALE_FACTOR 1.5 and 2; and the results list under a
-# dark desktop colour scheme (qt6ct's "darker"). The pictures go to
+# settings dialog, a host-down notification (dunst) and the history window
+# of all hosts, at scale 1; the results list at QT_SCALE_FACTOR 1.5 and 2;
+# and the results list under a dark desktop colour scheme (qt6ct's
+# "darker"). Each run keeps its history in its own folder. The pictures go to
 # build/screenshots; --update-docs copies them into docs/ as well, for a
 # person who updates the guide. Fails when a window does not appear. Needs
 # root for the test hosts' namespace; builds BUILD_DIR (default build/test)
@@ -117,6 +118,7 @@ TO=operator@example.com
 FROM=kelmar@example.com
 SMTP=mail.example.com
 SUBJECT=kelmar
+HISTORYDB=$dir/history.sqlite3
 INI
     display=:$((90 + $$ % 100))
     ip netns exec "$ns" Xvfb "$display" -screen 0 1600x1200x24 -wr -nolisten tcp >/dev/null 2>&1 &
@@ -231,6 +233,17 @@ stop_kelmar
 kill "$dunst_pid" "$bus_pid" 2>/dev/null || true
 wait "$dunst_pid" "$bus_pid" 2>/dev/null || true
 dunst_pid='' bus_pid=''
+
+# The history window of all hosts after three ping runs: the host list is the
+# twelfth stop from the ping button; shift+F10 without a selection offers the
+# history of all hosts, key A.
+start_kelmar 1
+for _ in 1 2 3; do ping_run; done
+x key --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab shift+F10 a
+history=$(window_named '^履歴$')
+shot "$history" history.png
+x key Escape
+stop_kelmar
 
 for scale in 1.5 2; do
     start_kelmar "$scale"

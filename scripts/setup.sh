@@ -14,6 +14,7 @@ build=(
     fonts-ipafont-gothic                   # the Japanese dialog font
     libssl-dev                             # TLS for the mail
     libsecret-1-dev                        # the mail password in the Secret Service
+    libsqlite3-dev                         # the history file
     libcap2-bin                            # setcap: the raw ICMP socket for a user's probes
 )
 package=(
@@ -37,6 +38,9 @@ tests=(
     # bus; the autostart entry checked by desktop-file-validate.
     python3-dbus python3-gi desktop-file-utils
     dunst                                  # a notification in the screenshots
+    # The metrics file checked by promtool and served by node_exporter's
+    # textfile collector.
+    prometheus prometheus-node-exporter
 )
 
 wanted=("${build[@]}")

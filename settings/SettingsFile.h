@@ -26,6 +26,14 @@ inline constexpr std::string_view kKeySmtpCaFile = "SMTPCAFILE";
 // 1: a name with addresses of both families is probed on IPv6; missing or
 // anything else keeps IPv4.
 inline constexpr std::string_view kKeyPreferIPv6 = "PREFERIPV6";
+// The history of the checks and the metrics file, read when the window
+// starts: HISTORY=0 keeps no history; HISTORYDB the file (else the user's
+// state folder); HISTORYDAYS how long each probe is kept (30); METRICSDIR
+// the folder of kelmar.prom (none when empty).
+inline constexpr std::string_view kKeyHistory = "HISTORY";
+inline constexpr std::string_view kKeyHistoryDb = "HISTORYDB";
+inline constexpr std::string_view kKeyHistoryDays = "HISTORYDAYS";
+inline constexpr std::string_view kKeyMetricsDir = "METRICSDIR";
 
 // Every read goes through a buffer of this many bytes, terminating zero included.
 inline constexpr std::size_t kSettingBufferSize = 256;

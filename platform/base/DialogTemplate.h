@@ -40,6 +40,9 @@ inline constexpr DWORD ES_NUMBER = 0x2000;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
+// Drawn by the dialog (WM_DRAWITEM); a type, not a flag: compare under SS_TYPEMASK.
+inline constexpr DWORD SS_OWNERDRAW = 0x000D;
+inline constexpr DWORD SS_TYPEMASK = 0x001F;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr DWORD LBS_NOTIFY = 0x0001;

@@ -6,6 +6,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "platform/ui/MessageMap.h"
+#include "platform/ui/Point.h"
 
 class QPainter;
 class QFont;
@@ -46,8 +47,33 @@ private:
     bool m_created = false;
 };
 
-// A drawing context. Text is drawn in the context's font, black on its
-// background colour (opaque, as the platform's default mode).
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DOT = 2;
+
+// A pen for lines: solid or dotted, its width in pixels (0 draws one pixel
+// wide, as 1 does).
+class CPen {
+public:
+    CPen() = default;
+    CPen(int style, int width, COLORREF colour)
+        : m_style(style), m_width(width), m_colour(colour) {}
+    int GetStyle() const { return m_style; }
+    int GetWidth() const { return m_width; }
+    COLORREF GetColour() const { return m_colour; }
+
+private:
+    int m_style = PS_SOLID;
+    int m_width = 1;
+    COLORREF m_colour = 0;
+};
+
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+// A drawing context. Text is drawn in the context's font and text colour
+// (black at first) on its background colour: opaque, as the platform's
+// default mode, or transparent. Lines are drawn with the selected pen, a
+// one-pixel black one at first.
 class CDC {
 public:
     CDC(QPainter* painter, const QFont& font);
@@ -66,10 +92,32 @@ public:
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
     BOOL DrawIcon(int x, int y, HICON icon);
 
+    COLORREF SetTextColor(COLORREF colour);
+    int SetBkMode(int mode);  // the previous mode
+    // The pen selected before; nullptr for the context's own first pen.
+    CPen* SelectObject(CPen* pen);
+    CPoint MoveTo(int x, int y);  // the previous current position
+    // A line from the current position to (x, y), which becomes current; the
+    // end point itself is not drawn.
+    BOOL LineTo(int x, int y);
+    // Lines joining the points in turn; the current position stays.
+    BOOL Polyline(const CPoint* points, int count);
+    // A frame one pixel wide along the inside of the rectangle.
+    void FrameRect(const RECT* rect, CBrush* brush);
+    // The width and height of the text in the context's font.
+    CPoint GetTextExtent(const std::string& text) const;
+
 protected:
+    void ApplyPen();
+
     QPainter* m_painter;  // none: a context for metrics only
     QFont* m_font;
     COLORREF m_bk = RGB(255, 255, 255);
+    COLORREF m_text = RGB(0, 0, 0);
+    int m_bkMode = OPAQUE;
+    CPen m_defaultPen;
+    CPen* m_pen = nullptr;
+    CPoint m_position;
 };
 
 // A context on a window outside painting, for metrics only. Like the
@@ -86,6 +134,7 @@ public:
 };
 
 inline constexpr UINT ODT_LISTBOX = 2;
+inline constexpr UINT ODT_STATIC = 5;
 inline constexpr UINT ODT_HEADER = 100;
 inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
 inline constexpr UINT ODA_FOCUS = 0x0004;

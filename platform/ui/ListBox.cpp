@@ -31,3 +31,13 @@ int CListBox::GetCurSel() const {
 void CListBox::SetItemToolTip(int index, LONG left, LONG right, const std::string& text) {
     if (List() != nullptr) List()->SetItemTip(index, left, right, ToQString(text));
 }
+
+int CListBox::ItemFromScreenPoint(CPoint point) const {
+    if (List() == nullptr) return LB_ERR;
+    const int item = List()->ItemAtScreenPoint(QPoint(point.x, point.y));
+    return item >= 0 ? item : LB_ERR;
+}
+
+void CListBox::SetRedraw(BOOL redraw) {
+    if (List()) List()->SetRedraw(redraw != FALSE);
+}

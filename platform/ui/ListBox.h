@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/ui/Point.h"
 #include "platform/ui/Wnd.h"
 
 class ListBoxWidget;
@@ -18,6 +19,11 @@ public:
     // x coordinates left and right; an empty text removes the item's tip.
     // Tips go with their items when the list is emptied.
     void SetItemToolTip(int index, LONG left, LONG right, const std::string& text);
+    // FALSE: the items added or removed are not painted one by one (many at
+    // once); TRUE paints the list as it then stands.
+    void SetRedraw(BOOL redraw);
+    // The item under a point of the screen, LB_ERR when none is.
+    int ItemFromScreenPoint(CPoint point) const;
 
 private:
     ListBoxWidget* List() const;

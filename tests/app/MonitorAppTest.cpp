@@ -3,6 +3,7 @@
 // window and start-up ends with it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QTimer>
@@ -18,7 +19,13 @@ namespace {
 
 class MonitorAppTest : public testing::Test {
 protected:
-    void SetUp() override { ResetSettingsPathForTesting(); }
+    // The window keeps a history: its file goes to the test's folder, never
+    // to the home folder.
+    void SetUp() override {
+        ResetSettingsPathForTesting();
+        setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
 
     std::string Ini() const { return ReadFileBytes(dir.File("KELMAR32.INI")); }
     bool IniExists() const { return access(dir.File("KELMAR32.INI").c_str(), F_OK) == 0; }

@@ -95,7 +95,7 @@ protected:
     // Chooses the item from the host list's menu and runs act on the dialog
     // it opens; false when no such dialog ran.
     bool AddThrough(Ask ask, const std::function<void(CDialog&)>& act) {
-        menus.choose = [](const PopupMenuRequest&) { return 0; };
+        menus.choose = PopupMenuRecorder::Item(kItem);
         bool opened = false;
         QTimer::singleShot(0, [&] {
             auto* add = dynamic_cast<CAddHostDlg*>(LinkedWindow(QApplication::activeModalWidget()));
@@ -131,13 +131,14 @@ protected:
     std::string caption;
 };
 
-TEST_F(AddHostTest, EveryWayOfAskingShowsTheItemAloneOnTheHostList) {
+TEST_F(AddHostTest, EveryWayOfAskingShowsTheItemFirstOnTheHostList) {
     for (const Ask ask : {Ask::kRightClick, Ask::kMenuKey, Ask::kShiftF10}) {
         AskForMenu(dlg.m_listHosts.GetWidget(), ask);
     }
     ASSERT_EQ(menus.menus.size(), 3U);
     for (const PopupMenuRequest& menu : menus.menus) {
-        EXPECT_EQ(menu.items, std::vector<std::string>{kItem});
+        ASSERT_FALSE(menu.items.empty());
+        EXPECT_EQ(menu.items.front(), kItem);
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a dismissed menu opens nothing";
 }

@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
 #include <QTest>
 #include <QTimer>
@@ -19,14 +21,19 @@
 #include <utility>
 #include <vector>
 
+#include "history/HistoryRecorder.h"
+#include "monitor/HistoryDlg.h"
+#include "monitor/HistoryObserver.h"
 #include "platform/base/BlockingWait.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/qt/ListBoxWidget.h"
+#include "platform/ui/qt/WidgetLink.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
 #include "tests/net/TestHosts.h"
 #include "tests/support/Prerequisite.h"
+#include "tests/uisupport/PopupMenuRecorder.h"
 #include "tests/uisupport/UiTestSupport.h"
 #include "tests/uisupport/XvfbDisplay.h"
 
@@ -151,6 +158,64 @@ TEST_F(RealWindowTest, IPv6HostAddedThroughTheHostListMenuIsProbedWhenClicked) {
     EXPECT_EQ(dlg.Hosts(), std::vector<std::string>{host});
     EXPECT_EQ(LoadHostEntries(), std::vector<std::string>{host}) << "the settings file keeps it";
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A right click through the X server on item index of the host list.
+bool XRightClickItem(CListBox& list, int index) {
+    QWidget* widget = list.GetWidget();
+    return XClickAt(widget, QPoint(widget->width() / 2, 4 + index * widget->fontMetrics().height()),
+                    3);
+}
+
+// Two ping runs over an answering host, one answering with TTL 128 and a
+// silent one, clicked through the X server; then the host list's menu opens
+// the history of all hosts, and each host shows its availability.
+TEST_F(RealWindowTest, HistoryWindowShowsTheSilentHostAtNothingAndTheOthersAtAll) {
+    const std::vector<std::string> hosts = {testhosts::kAnswering, testhosts::kTtl128,
+                                            testhosts::kSilent};
+    std::string ini = "[KELMAR32]\nCOUNT=3\n";
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        ini += "KELMAR" + std::to_string(i + 1) + "=" + hosts[i] + "\n";
+    ini += "HISTORYDB=" + dir.File("history.sqlite3") + "\n";
+    WriteFileBytes(dir.File("KELMAR32.INI"), ini);
+    dlg.KeepHistory();
+    dlg.CreateForTesting();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()));
+    CHistoryWriter& writer = dlg.History()->RecorderForTesting()->WriterForTesting();
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(XClick(dlg.m_btnPing.GetWidget()));
+        for (int round = 0; round < 400 && writer.WrittenForTesting() < run; ++round)
+            ProcessEventsFor(50);
+        ASSERT_EQ(writer.WrittenForTesting(), run);
+    }
+
+    PopupMenuRecorder menus;
+    menus.choose = PopupMenuRecorder::Item("すべてのホストの履歴(&A)...");
+    std::vector<std::string> shown;
+    bool opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* history = dynamic_cast<CHistoryDlg*>(LinkedWindow(QApplication::activeModalWidget()));
+        if (history == nullptr || opened) return;
+        opened = true;
+        auto* combo = qobject_cast<QComboBox*>(history->GetControlWidget(IDC_HISTORY_HOST));
+        auto* day = qobject_cast<QLabel*>(history->GetControlWidget(IDC_HISTORY_DAY));
+        for (int i = 1; i < combo->count(); ++i) {
+            combo->setCurrentIndex(i);
+            emit combo->activated(i);
+            shown.push_back(combo->itemText(i).toStdString() + " " + day->text().toStdString());
+        }
+        history->EndDialog(IDCANCEL);
+    });
+    watch.start(50);
+    ASSERT_TRUE(XRightClickItem(dlg.m_listHosts, 0));
+    for (int round = 0; round < 200 && !opened; ++round) ProcessEventsFor(50);
+    watch.stop();
+
+    ASSERT_EQ(menus.menus.size(), 1U);
+    EXPECT_THAT(shown, testing::ElementsAre(std::string(testhosts::kAnswering) + " 100 %",
+                                            std::string(testhosts::kTtl128) + " 100 %",
+                                            std::string(testhosts::kSilent) + " 0 %"));
 }
 
 }  // namespace

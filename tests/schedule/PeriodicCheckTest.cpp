@@ -1,9 +1,15 @@
 // One tick of the schedule: the ping run, the stamp in the status line, the
-// marker after a failure, the report mail when the e-mail switch is on, and
-// the ticks that arrive inside a check.
-#include <memory>
+// marker after a failure, the report mail when the e-mail switch is on (kept
+// in the history as a delivery), and the ticks that arrive inside a check.
+#include <gmock/gmock.h>
 
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "history/HistoryDatabase.h"
 #include "mail/SendLogMail.h"
+#include "monitor/HistoryObserver.h"
 #include "platform/base/Clock.h"
 #include "tests/schedule/ScheduleTestSupport.h"
 
@@ -170,5 +176,56 @@ TEST_F(PeriodicCheckTest, LongCheckIsFollowedByAtMostOneFurtherCheck) {
     EXPECT_EQ(net.SocketsOpened(), 2);
     EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), kMarkedStamp);
 }
+
+// The report mail of a failed check is kept in the history as a delivery on
+// the "mail" channel, with whether the server took it; a good check sends
+// none and keeps none.
+struct ReportMailCase {
+    const char* name;
+    bool silentHost;
+    bool serverAccepts;
+    std::vector<std::string> deliveries;  // "channel outcome"
+};
+
+class ReportMailHistoryTest : public ScheduleWindowTest,
+                              public testing::WithParamInterface<ReportMailCase> {};
+
+TEST_P(ReportMailHistoryTest, DeliveryIsKeptWithItsOutcome) {
+    const ReportMailCase& c = GetParam();
+    // A good check sends nothing: no server, so that a mail sent all the
+    // same would be kept as failed.
+    std::optional<ScriptedSmtpServer> server;
+    if (c.silentHost) {
+        server.emplace(c.serverAccepts ? AcceptingScript()
+                                       : ScriptRejectingRcpt("550 5.1.1 no recipient\r\n"));
+        smtpPort.Set(server->port());
+    }
+    net.Answers(kAnsweringHost);
+    const std::string history = dir.File("history.sqlite3");
+    dlg.KeepHistory();
+    Start(With(
+        With({"COUNT=1", std::string("KELMAR1=") + (c.silentHost ? kSilentHost : kAnsweringHost)},
+             kMailFields),
+        {"EMAILSW=1", "HISTORYDB=" + history}));
+    ASSERT_NE(dlg.History()->RecorderForTesting(), nullptr);
+    Tick();
+    ASSERT_TRUE(dlg.History()->RecorderForTesting()->WriterForTesting().WaitIdleForTesting(10000));
+
+    CHistoryDatabase reader(history);
+    ASSERT_TRUE(reader.OpenForReading());
+    std::vector<std::string> kept;
+    for (const DeliveryRecord& d : reader.Deliveries(0, std::numeric_limits<std::int64_t>::max()))
+        kept.push_back(d.channel + " " + d.outcome);
+    EXPECT_THAT(kept, testing::ElementsAreArray(c.deliveries));
+    EXPECT_EQ(boxes.boxes.size(), c.silentHost && !c.serverAccepts ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportMailHistoryTest,
+                         testing::Values(ReportMailCase{"Sent", true, true, {"mail sent"}},
+                                         ReportMailCase{"Refused", true, false, {"mail failed"}},
+                                         ReportMailCase{"GoodCheckSendsNone", false, false, {}}),
+                         [](const testing::TestParamInfo<ReportMailCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

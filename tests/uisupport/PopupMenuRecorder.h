@@ -2,7 +2,9 @@
 // names (none by default: the menu is dismissed).
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Menu.h"
@@ -18,6 +20,15 @@ public:
     ~PopupMenuRecorder() { SetPopupMenuHookForTesting(nullptr); }
     PopupMenuRecorder(const PopupMenuRecorder&) = delete;
     PopupMenuRecorder& operator=(const PopupMenuRecorder&) = delete;
+
+    // Chooses the item shown as text ("&" mark included), so that a test
+    // does not depend on where other items of the menu stand.
+    static std::function<int(const PopupMenuRequest&)> Item(std::string text) {
+        return [text = std::move(text)](const PopupMenuRequest& request) {
+            const auto at = std::find(request.items.begin(), request.items.end(), text);
+            return at == request.items.end() ? -1 : static_cast<int>(at - request.items.begin());
+        };
+    }
 
     std::vector<PopupMenuRequest> menus;
     std::function<int(const PopupMenuRequest&)> choose;

@@ -15,6 +15,7 @@
 #include "platform/ui/qt/GroupBoxWidget.h"
 #include "platform/ui/qt/IPAddressWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
+#include "platform/ui/qt/OwnerDrawWidget.h"
 #include "platform/ui/qt/QtRect.h"
 #include "platform/ui/qt/QtText.h"
 #include "platform/ui/qt/WidgetLink.h"
@@ -63,7 +64,9 @@ QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent, QObject* fo
     return edit;
 }
 
-QWidget* CreateStatic(const DialogItemTemplate& item, QWidget* parent) {
+QWidget* CreateStatic(const DialogItemTemplate& item, QWidget* parent, CDialog* dialog) {
+    if ((item.style & SS_TYPEMASK) == SS_OWNERDRAW)
+        return new OwnerDrawWidget(dialog, item.id, parent);
     auto* label = new QLabel(ToQString(item.text), parent);
     label->setTextFormat(Qt::PlainText);
     Qt::Alignment align = item.style & SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -138,7 +141,7 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, CDialog*
             w = CreateEdit(item, parent, focusWatcher);
             break;
         case ControlClass::Static:
-            w = CreateStatic(item, parent);
+            w = CreateStatic(item, parent, dialog);
             focusable = false;
             break;
         case ControlClass::ListBox:

@@ -79,7 +79,12 @@ QRect ListBoxWidget::ItemRect(int index) const {
 }
 
 void ListBoxWidget::RepaintNow() {
-    if (isVisible()) viewport()->repaint();
+    if (m_redraw && isVisible()) viewport()->repaint();
+}
+
+void ListBoxWidget::SetRedraw(bool redraw) {
+    m_redraw = redraw;
+    if (redraw) RepaintNow();
 }
 
 void ListBoxWidget::SetItemTip(int index, int left, int right, const QString& text) {
@@ -152,6 +157,12 @@ int ListBoxWidget::ItemAt(const QPoint& pos) const {
     if (pos.y() < 0) return -1;
     const int index = TopIndex() + pos.y() / m_itemHeight;
     return index < Count() ? index : -1;
+}
+
+int ListBoxWidget::ItemAtScreenPoint(const QPoint& global) const {
+    const QPoint pos = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(pos)) return -1;
+    return ItemAt(pos);
 }
 
 void ListBoxWidget::SelectByOperator(int index) {

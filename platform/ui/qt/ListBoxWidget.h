@@ -32,6 +32,8 @@ public:
     int ItemHeight() const { return m_itemHeight; }
     QRect ItemRect(int index) const;
     int TopIndex() const;
+    // The item under a point of the screen; -1 when none is.
+    int ItemAtScreenPoint(const QPoint& global) const;
 
     // The owner's drawing, for an owner-drawn list; the selection and
     // double-click notifications (operator only).
@@ -39,8 +41,11 @@ public:
     std::function<void()> onSelChange;
     std::function<void()> onDoubleClick;
 
-    // Paints now, so that lines appended while the thread is busy show.
+    // Paints now, so that lines appended while the thread is busy show;
+    // nothing while redrawing is off.
     void RepaintNow();
+    // Off: changes are not painted until it is turned on again, which paints.
+    void SetRedraw(bool redraw);
 
     // A tip for part of an item, between x = left and right; an empty text
     // removes it. TipAt: the tip for a point of the viewport, empty for none.
@@ -76,4 +81,5 @@ private:
     bool m_sorted;
     bool m_ownerDraw;
     int m_itemHeight;
+    bool m_redraw = true;
 };

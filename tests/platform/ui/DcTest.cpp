@@ -115,4 +115,67 @@ TEST(DcTest, BrushIsDeletedOnce) {
     EXPECT_FALSE(brush.DeleteObject());
 }
 
+// Lines: the selected pen's colour from the start up to, not including, the
+// end point, which becomes the current position; the first pen is black.
+TEST(DcTest, LineToDrawsWithTheSelectedPenUpToItsEndPoint) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    {
+        QPainter painter(&image);
+        CDC dc(&painter, DialogFont(9));
+        dc.MoveTo(2, 5);
+        dc.LineTo(12, 5);
+        CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+        EXPECT_EQ(dc.SelectObject(&red), nullptr);
+        EXPECT_EQ(dc.MoveTo(2, 10), (CPoint{12, 5}));
+        dc.LineTo(2, 20);
+        const CPoint corners[] = {{20, 2}, {30, 2}, {30, 12}};
+        EXPECT_TRUE(dc.Polyline(corners, 3));
+        EXPECT_FALSE(dc.Polyline(corners, 1));
+    }
+    EXPECT_EQ(image.pixel(2, 5), kBlack);
+    EXPECT_EQ(image.pixel(11, 5), kBlack);
+    EXPECT_EQ(image.pixel(12, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(2, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(2, 19), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(25, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(30, 7), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(25, 7), qRgb(255, 255, 255));
+}
+
+TEST(DcTest, FrameRectRunsAlongTheInsideOfTheRectangle) {
+    QImage image = Blank();
+    {
+        QPainter painter(&image);
+        CDC dc(&painter, DialogFont(9));
+        CBrush green(RGB(0, 255, 0));
+        const RECT rect{5, 5, 15, 12};
+        dc.FrameRect(&rect, &green);
+    }
+    for (const QPoint p :
+         {QPoint(5, 5), QPoint(14, 5), QPoint(5, 11), QPoint(14, 11), QPoint(9, 5)})
+        EXPECT_EQ(image.pixel(p), qRgb(0, 255, 0)) << p.x() << "," << p.y();
+    EXPECT_EQ(image.pixel(9, 8), kBlack);
+    EXPECT_EQ(image.pixel(15, 5), kBlack);
+    EXPECT_EQ(image.pixel(5, 12), kBlack);
+}
+
+// Transparent text leaves the background; the text colour is the one set.
+TEST(DcTest, TransparentTextKeepsTheBackgroundAndTakesItsColour) {
+    QImage image = Blank();
+    {
+        QPainter painter(&image);
+        CDC dc(&painter, DialogFont(9));
+        EXPECT_EQ(dc.SetBkMode(TRANSPARENT), OPAQUE);
+        EXPECT_EQ(dc.SetTextColor(RGB(255, 255, 0)), RGB(0, 0, 0));
+        dc.TextOut(0, 0, "■■");
+    }
+    EXPECT_EQ(image.pixel(0, 0), kBlack);
+    bool yellow = false;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            yellow = yellow || image.pixel(x, y) == qRgb(255, 255, 0);
+    EXPECT_TRUE(yellow);
+}
+
 }  // namespace
