@@ -1,7 +1,8 @@
 // What a probe costs: its own work beyond the round trips, and a run over
 // 127.0.0.1 .. 127.0.0.N side by side with iputils ping and fping over the
-// same addresses. Real sockets reach only 127.0.0.0/8; probing needs root
-// or a ping group (net.ipv4.ping_group_range).
+// same addresses; the same probe of ::1 over ICMPv6 beside ping -6. Real
+// sockets reach only 127.0.0.0/8 and ::1; probing needs root or a ping group
+// (net.ipv4.ping_group_range, which governs ICMPv6 too).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ping/EchoPacket.h"
 #include "ping/EchoReply.h"
 #include "ping/HostProbe.h"
 #include "platform/base/Resolve.h"
@@ -32,19 +34,29 @@ public:
     std::string status, banner;
 };
 
-// Answers every request at once with its echo reply behind a 20-byte header:
-// a probe over it costs only its own work.
+// Answers every request at once with its echo reply behind a 20-byte header
+// (40 bytes for ICMPv6): a probe over it costs only its own work.
 class InstantLayer : public ISocketLayer {
 public:
     SOCKET OpenIcmpSocket() override { return 3; }
+    SOCKET OpenIcmp6Socket() override { return 4; }
     bool KernelOwnsIdentifier(SOCKET) override { return false; }
     int SendTo(SOCKET, std::span<const BYTE> data, const SocketAddress& to) override {
-        m_reply.assign(20, 0);
-        m_reply[0] = 0x45;
-        m_reply[8] = 64;
-        m_reply[9] = 1;
+        if (to.IsIPv6()) {
+            m_reply.assign(40, 0);
+            m_reply[0] = 0x60;
+            m_reply[5] = static_cast<BYTE>(data.size());
+            m_reply[6] = 58;
+            m_reply[7] = 64;
+        } else {
+            m_reply.assign(20, 0);
+            m_reply[0] = 0x45;
+            m_reply[8] = 64;
+            m_reply[9] = 1;
+        }
+        const std::size_t header = m_reply.size();
         m_reply.insert(m_reply.end(), data.begin(), data.end());
-        m_reply[20] = 0;
+        m_reply[header] = to.IsIPv6() ? EchoPacket::kEchoReply6 : EchoPacket::kEchoReply;
         m_from = to;
         m_pending = true;
         return static_cast<int>(data.size());
@@ -72,9 +84,9 @@ std::string Loopback(int i) {
     return "127.0.0." + std::to_string(i);
 }
 
-bool ProbesAllowed() {
+bool ProbesAllowed(bool bIPv6 = false) {
     CPosixSocketLayer layer;
-    const SOCKET s = layer.OpenIcmpSocket();
+    const SOCKET s = bIPv6 ? layer.OpenIcmp6Socket() : layer.OpenIcmpSocket();
     if (s == INVALID_SOCKET) return false;
     layer.CloseSocket(s);
     return true;
@@ -207,6 +219,69 @@ void BM_FpingRange(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FpingRange)->Arg(8)->Arg(32)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The same three over ICMPv6 to ::1.
+void BM_ProbeOwnWork6(benchmark::State& state) {
+    InstantLayer layer;
+    CEchoSender sender;
+    for (auto _ : state) benchmark::DoNotOptimize(PingHost(sender, "::1", layer));
+}
+BENCHMARK(BM_ProbeOwnWork6);
+
+void BM_FourBareRoundTrips6(benchmark::State& state) {
+    if (!ProbesAllowed(true))
+        return state.SkipWithError("no ICMPv6 socket: needs root or a ping group");
+    CPosixSocketLayer layer;
+    const SOCKET s = layer.OpenIcmp6Socket();
+    CEchoSender sender;
+    IPv6Address loopback;
+    ParseIPv6("::1", loopback);
+    const SocketAddress to = SocketAddress::IPv6(loopback);
+    std::array<BYTE, 321> buffer{};
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            sender.SendEcho(layer, s, to);
+            const auto& r = sender.Request().bytes;
+            const ExpectedReply6 expected{loopback, ReadLeWord(std::span(r).subspan<4, 2>()),
+                                          ReadLeWord(std::span(r).subspan<6, 2>()),
+                                          !layer.KernelOwnsIdentifier(s)};
+            for (int k = 0; k < 16; ++k) {
+                if (layer.WaitReadable(s, 2000) != 1) break;
+                SocketAddress from;
+                EchoReply reply;
+                const int n = layer.RecvFrom(s, buffer, from);
+                if (n < 0) break;
+                const auto datagram = std::span<const BYTE>(buffer).first(n);
+                if (CheckEchoReply6(datagram, from.address6, expected, reply) ==
+                    ReplyVerdict::kAnswer) {
+                    break;
+                }
+            }
+        }
+    }
+    layer.CloseSocket(s);
+}
+BENCHMARK(BM_FourBareRoundTrips6)->Unit(benchmark::kMicrosecond);
+
+void BM_ProbeLoopback6(benchmark::State& state) {
+    if (!ProbesAllowed(true))
+        return state.SkipWithError("no ICMPv6 socket: needs root or a ping group");
+    CPosixSocketLayer layer;
+    CEchoSender sender;
+    for (auto _ : state) {
+        if (!PingHost(sender, "::1", layer)) return state.SkipWithError("::1 failed");
+    }
+}
+BENCHMARK(BM_ProbeLoopback6)->Unit(benchmark::kMicrosecond);
+
+void BM_IputilsPing6(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!Run({"ping", "-6", "-n", "-q", "-c4", "-i0.002", "::1"})) {
+            return state.SkipWithError("ping -6 failed");
+        }
+    }
+}
+BENCHMARK(BM_IputilsPing6)->Unit(benchmark::kMillisecond);
 
 // One echo to a silent test host (tests/net: 127.1.1.2): the whole wait, to
 // set beside the 2.000 s it is meant to last.

@@ -5,8 +5,8 @@
 # private Xvfb (bench/startup.py), and writes the comparison table into
 # bench/README.md between its table markers. Every figure is set beside its
 # peer from the same run; where both sides are timed apart they take turns,
-# so that the machine's load falls on both. Only 127.x addresses are used.
-# Nothing is written outside the build tree but bench/README.md: every
+# so that the machine's load falls on both. Only 127.x addresses and ::1 are
+# used. Nothing is written outside the build tree but bench/README.md: every
 # program runs in a temporary directory.
 #   BENCH_RUNS   runs of each figure (default 5)
 set -euo pipefail
@@ -43,7 +43,7 @@ reps=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=false)
 
 echo "bench: probes"
 "${in_ns[@]}" "$dir/bench/ping_bench" --benchmark_format=json --benchmark_min_time=0.5 "${reps[@]}" \
-    --benchmark_filter='BM_(ProbeOwnWork|ProbeLoopback|FourBareRoundTrips|IputilsPing4|RunOverRange/50|FpingRange/50|SilentHostWait.*)$' \
+    --benchmark_filter='BM_(ProbeOwnWork6?|ProbeLoopback6?|FourBareRoundTrips6?|IputilsPing[46]|RunOverRange/50|FpingRange/50|SilentHostWait.*)$' \
     >"$out/ping.json"
 echo "bench: sweep"
 "${in_ns[@]}" "$dir/bench/address_bench" --benchmark_format=json \

@@ -147,6 +147,15 @@ def main():
             verdict(g("BM_ProbeLoopback"), g("BM_IputilsPing4"), "ping") +
             f". The floor is the four round trips ({fmt(bare_trips, 'ms')} on a bare socket in "
             f"the same run){own}"),
+        row("4-echo probe of ::1 (ICMPv6)", g("BM_ProbeLoopback6"), g("BM_IputilsPing6"),
+            "`ping -6 -c4 -i 0.002`",
+            verdict(g("BM_ProbeLoopback6"), g("BM_IputilsPing6"), "ping -6") +
+            f". The floor is the four ICMPv6 round trips ({fmt(med(g('BM_FourBareRoundTrips6')), 'ms')} "
+            "on a bare socket in the same run); against them: " +
+            verdict(g("BM_ProbeLoopback6"), g("BM_FourBareRoundTrips6"), "the bare round trips",
+                    goal=1.3) +
+            (f"; our own time beyond them: {med(g('BM_ProbeOwnWork6')):.4f} ms"
+             if g("BM_ProbeOwnWork6") else "")),
         row("ping run over 50 answering 127.x hosts", g("BM_RunOverRange/50"),
             g("BM_FpingRange/50"), "`fping -c4 -p10 -i1` over the same",
             verdict(g("BM_RunOverRange/50"), g("BM_FpingRange/50"), "fping") +

@@ -1,6 +1,7 @@
 #include "monitor/MonitorDlg.h"
 
 #include "monitor/ResultHeader.h"
+#include "platform/base/Resolve.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WinApp.h"
 #include "res/Resource.h"
@@ -32,6 +33,7 @@ IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_
                       OnNotify<&CMonitorDlg::OnTestSend>(BN_CLICKED, IDC_TEST_SEND),
                       OnContextMenuMessage<&CMonitorDlg::OnContextMenu>(),
                       OnMenuCommand<&CMonitorDlg::OnMailOptions>(IDM_MAIL_OPTIONS),
+                      OnMenuCommand<&CMonitorDlg::OnAddHost>(IDM_ADD_HOST),
                       OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
                       OnNotify<&CMonitorDlg::OnWriteFrom>(EN_CHANGE, IDC_MAIL_FROM),
                       OnNotify<&CMonitorDlg::OnWriteSmtp>(EN_CHANGE, IDC_SMTP_SERVER),
@@ -88,6 +90,8 @@ void CMonitorDlg::LoadFieldSettings() {
     m_editSubject.SetWindowText(ReadSetting(kKeySubject, ""));
     // Ticking from the program raises no click: nothing is validated or written.
     if (ReadSetting(kKeyEmailSwitch, "") == "1") m_checkEmail.SetCheck(1);
+    // Read, never written: the key exists only where the operator puts it.
+    SetPreferIPv6(ReadSetting(kKeyPreferIPv6, "0") == "1");
 }
 
 void CMonitorDlg::LoadHostList() {

@@ -12,8 +12,8 @@
 //                           results list (SendLogMail)
 //   MonitorDlgSchedule.cpp  the periodic check: OnScheduleCheck, TimerProc,
 //                           OnTimer; OnEmailCheck and OnTestSend
-//   MonitorDlgHosts.cpp     host list editing: OnAddAddress, OnDeleteAddress,
-//                           OnSelchangeHostList
+//   MonitorDlgHosts.cpp     host list editing: OnAddAddress, OnAddHost,
+//                           OnDeleteAddress, OnSelchangeHostList
 //   MonitorDlgMenus.cpp     the controls' context menus and their commands
 //   MonitorDlgDraw.cpp      owner drawing: OnDrawItem for the column header
 //                           and the results lines
@@ -91,8 +91,10 @@ protected:
     // The ping button: a ping run of its own kind.
     void OnPingButton();
 
-    // Host list editing.
+    // Host list editing. OnAddHost: the host list menu's entry of a host
+    // name or IPv6 address (AddHostDlg.h).
     void OnAddAddress();
+    void OnAddHost();
     void OnDeleteAddress();
     void OnSelchangeHostList();
 

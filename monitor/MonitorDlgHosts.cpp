@@ -1,6 +1,8 @@
-// Host list editing: add through the address dialog, delete the selected
-// host, and probe a host as soon as the operator selects it.
+// Host list editing: add through the address dialog, or by name or IPv6
+// address from the host list's menu; delete the selected host, and probe a
+// host as soon as the operator selects it.
 #include "address/AddressDlg.h"
+#include "monitor/AddHostDlg.h"
 #include "monitor/MonitorDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/text/Cp932.h"
@@ -17,6 +19,13 @@ void CMonitorDlg::OnAddAddress() {
     CAddressDlg dlg;
     if (dlg.DoModal() != IDOK) return;
     AppendHost(dlg.m_strAddress);
+    LoadHostList();
+}
+
+void CMonitorDlg::OnAddHost() {
+    CAddHostDlg dlg(this);
+    if (dlg.DoModal() != IDOK) return;
+    AppendHost(dlg.m_strHost);
     LoadHostList();
 }
 

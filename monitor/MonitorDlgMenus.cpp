@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* kMailOptionsItem = "送信の詳細設定(&D)...";
+constexpr const char* kAddHostItem = "ホスト名・IPv6 アドレスの追加(&N)...";
 
 struct ControlMenuItem {
     int control;
@@ -23,6 +24,7 @@ struct ControlMenuItem {
 constexpr ControlMenuItem kControlMenuItems[] = {
     {IDC_SMTP_SERVER, IDM_MAIL_OPTIONS, kMailOptionsItem},
     {IDC_TEST_SEND, IDM_MAIL_OPTIONS, kMailOptionsItem},
+    {IDC_HOST_LIST, IDM_ADD_HOST, kAddHostItem},
 };
 
 }  // namespace

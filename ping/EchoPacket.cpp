@@ -12,20 +12,35 @@ WORD Checksum(const BYTE* data, int len) {
     return static_cast<WORD>(~sum & 0xFFFF);
 }
 
-void BuildEchoRequest(EchoPacket& packet, WORD identifier, WORD sequence, DWORD tickCount) {
+namespace {
+
+// Every field but the checksum, which stays 0.
+void FillEchoRequest(EchoPacket& packet, BYTE type, WORD identifier, WORD sequence,
+                     DWORD tickCount) {
     auto& b = packet.bytes;
     const std::span<BYTE> all(b);
     WriteLeWord(all.subspan<EchoPacket::kIdentifier, 2>(), identifier);
     WriteLeWord(all.subspan<EchoPacket::kSequence, 2>(), sequence);
-    b[EchoPacket::kType] = EchoPacket::kEchoRequest;
+    b[EchoPacket::kType] = type;
     b[EchoPacket::kCode] = 0;
     WriteLeWord(all.subspan<EchoPacket::kChecksum, 2>(), 0);
     for (std::size_t i = 0; i < EchoPacket::kDataSize; ++i) {
         b[EchoPacket::kData + i] = static_cast<BYTE>(0x20 + i);
     }
     WriteLeDword(all.subspan<EchoPacket::kTimestamp, 4>(), tickCount);
-    WriteLeWord(all.subspan<EchoPacket::kChecksum, 2>(),
+}
+
+}  // namespace
+
+void BuildEchoRequest(EchoPacket& packet, WORD identifier, WORD sequence, DWORD tickCount) {
+    FillEchoRequest(packet, EchoPacket::kEchoRequest, identifier, sequence, tickCount);
+    auto& b = packet.bytes;
+    WriteLeWord(std::span<BYTE>(b).subspan<EchoPacket::kChecksum, 2>(),
                 Checksum(b.data(), static_cast<int>(b.size())));
+}
+
+void BuildEchoRequest6(EchoPacket& packet, WORD identifier, WORD sequence, DWORD tickCount) {
+    FillEchoRequest(packet, EchoPacket::kEchoRequest6, identifier, sequence, tickCount);
 }
 
 WORD ReadLeWord(std::span<const BYTE, 2> bytes) {

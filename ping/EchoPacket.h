@@ -1,5 +1,5 @@
-// The ICMP echo request (RFC 792) as this program sends it, and the Internet
-// checksum (RFC 1071).
+// The ICMP echo request (RFC 792) as this program sends it, its ICMPv6 twin
+// (RFC 4443 4.1), and the Internet checksum (RFC 1071).
 #pragma once
 
 #include <array>
@@ -24,6 +24,8 @@ struct EchoPacket {
 
     static constexpr BYTE kEchoRequest = 8;
     static constexpr BYTE kEchoReply = 0;
+    static constexpr BYTE kEchoRequest6 = 128;
+    static constexpr BYTE kEchoReply6 = 129;
 
     std::array<BYTE, kSize> bytes{};
 };
@@ -38,6 +40,11 @@ WORD Checksum(const BYTE* data, int len);
 // identifier, sequence, type and code, data, timestamp, then the checksum
 // over all 45 bytes. The reserved byte is never written.
 void BuildEchoRequest(EchoPacket& packet, WORD identifier, WORD sequence, DWORD tickCount);
+
+// The ICMPv6 echo request: the same fields in the same order, type 128, and a
+// checksum field of 0 that the kernel fills, since it covers the IPv6
+// pseudo-header (RFC 4443 2.3) that only the kernel knows.
+void BuildEchoRequest6(EchoPacket& packet, WORD identifier, WORD sequence, DWORD tickCount);
 
 // Little-endian field access over byte spans, length checked by the caller.
 WORD ReadLeWord(std::span<const BYTE, 2> bytes);

@@ -8,9 +8,9 @@
 
 class CEchoSender {
 public:
-    // Builds the next request (both counters advance by one, whatever the
-    // send does) and sends it to the destination. Returns the bytes sent or
-    // SOCKET_ERROR with the layer's error recorded.
+    // Builds the next request, ICMP or ICMPv6 by the destination's family
+    // (both counters advance by one, whatever the send does), and sends it. Returns the bytes sent
+    // or SOCKET_ERROR with the layer's error recorded.
     int SendEcho(ISocketLayer& layer, SOCKET s, const SocketAddress& destination);
 
     // The request last built: its identifier and sequence fields are what a

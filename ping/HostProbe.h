@@ -1,6 +1,7 @@
 // The probe of one host: resolve, send echo requests, wait for each answer,
 // measure its round trip. One operation in two settings: the monitor window's
-// PingHost and the address dialog's ProbeHost.
+// PingHost and the address dialog's ProbeHost. A host that resolves to IPv6
+// gets the same steps and lines over ICMPv6.
 //
 // Use from a dialog that owns a CEchoSender and its flag:
 //   void CMonitorDlg::PingHost(const std::string& host) {
@@ -51,16 +52,22 @@ public:
 private:
     enum class Received { kAnswer, kSkipped, kFailed };
 
-    void ProbeOn(SOCKET s, const std::string& host);
+    void ProbeOn(SOCKET s, const std::string& host, bool bIPv6Socket);
+    void ProbeIPv6(const HostEntry& entry, const std::string& host);
+    void EchoAll(SOCKET s, const HostEntry& entry, const std::string& host,
+                 const SocketAddress& destination);
     bool Echo(SOCKET s, const SocketAddress& destination);
     int SendEcho(SOCKET s, const SocketAddress& destination);
     int WaitForReply(SOCKET s, int timeoutMs);
-    Received RecvEchoReply(SOCKET s, const ExpectedReply& expected, SocketAddress& from,
+    Received RecvEchoReply(SOCKET s, const SocketAddress& destination, SocketAddress& from,
                            EchoReply& reply);
+    ReplyVerdict Judge(std::span<const BYTE> datagram, const SocketAddress& destination,
+                       const SocketAddress& from, EchoReply& reply) const;
     void ReportSocketError(std::string_view step);
     void RecordAnswer(LONG roundTripMs, BYTE ttl);
 
     ExpectedReply ExpectedFor(const SocketAddress& destination) const;
+    ExpectedReply6 ExpectedFor6(const SocketAddress& destination) const;
     int TimeLeft(DWORD start) const;
     void WriteBanner(const std::string& host, const SocketAddress& destination);
     void CloseSocket(SOCKET s);

@@ -39,13 +39,21 @@ std::string AliasLine(std::string_view alias) {
 }
 
 std::string BannerLine(std::string_view host, std::uint32_t address) {
+    return BannerLine(host, FormatDottedIPv4(address));
+}
+
+std::string BannerLine(std::string_view host, std::string_view address) {
     const std::string tail =
-        " [" + FormatDottedIPv4(address) + "] : " + DataSizeText() + " bytes of data \t";
+        " [" + std::string(address) + "] : " + DataSizeText() + " bytes of data \t";
     return FitText("", host, tail, kLineLimit);
 }
 
 std::string ResultLine(std::uint32_t source, LONG roundTripMs, BYTE ttl) {
-    return FormatDottedIPv4(source) + "\t" + DataSizeText() + "\t" + std::to_string(roundTripMs) +
+    return ResultLine(FormatDottedIPv4(source), roundTripMs, ttl);
+}
+
+std::string ResultLine(std::string_view source, LONG roundTripMs, BYTE ttl) {
+    return std::string(source) + "\t" + DataSizeText() + "\t" + std::to_string(roundTripMs) +
            "ms\t" + std::to_string(ttl) + "\t";
 }
 

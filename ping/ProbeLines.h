@@ -25,8 +25,13 @@ std::string FitText(std::string_view head, std::string_view variable, std::strin
 std::string AliasLine(std::string_view alias);
 // "%s [%s] : %d bytes of data \t": the host text, the destination, 32.
 std::string BannerLine(std::string_view host, std::uint32_t address);
+// The same with the destination as text: an IPv6 address where an IPv4
+// line has the dotted one.
+std::string BannerLine(std::string_view host, std::string_view address);
 // "%s\t%d\t%ldms\t%d\t": the answer's source, 32, the round trip, the TTL.
 std::string ResultLine(std::uint32_t source, LONG roundTripMs, BYTE ttl);
+// The same with the source as text; the TTL column holds the hop limit.
+std::string ResultLine(std::string_view source, LONG roundTripMs, BYTE ttl);
 // 45 hyphens and a tab.
 std::string SeparatorLine();
 // "\nHost not found: %s\n"

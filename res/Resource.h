@@ -6,9 +6,11 @@ inline constexpr unsigned IDP_SOCKETS_INIT_FAILED = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
+inline constexpr unsigned IDD_ADD_HOST_DIALOG = 135;
 
 // Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
+inline constexpr int IDM_ADD_HOST = 32840;
 
 // Ranges kept for what comes, so that identifiers never meet:
 //   alerts and notification settings   templates 131-132, controls 1100-1199, menus 32800-32819
@@ -53,6 +55,10 @@ inline constexpr int IDC_SMTP_PASSWORD = 1023;
 inline constexpr int IDC_PASSWORD_NOTE = 1024;
 inline constexpr int IDC_SMTP_CA_FILE = 1025;
 inline constexpr int IDC_BROWSE_CA_FILE = 1026;
+
+// Host name or IPv6 address dialog.
+inline constexpr int IDC_HOST_TEXT = 1300;
+inline constexpr int IDC_HOST_TEXT_EXAMPLE = 1301;
 
 // Registers every dialog template, icon and string with the platform.
 void RegisterResources();

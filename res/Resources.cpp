@@ -1,5 +1,5 @@
-// The system's resources: dialog templates 102, 129 and 130, icon 128 and the
-// string table, in the templates' Japanese texts.
+// The system's resources: dialog templates 102, 129, 130 and 135, icon 128
+// and the string table, in the templates' Japanese texts.
 #include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
 
@@ -84,6 +84,19 @@ constexpr DialogTemplate kMailOptionsDialog{
     IDD_MAIL_OPTIONS_DIALOG, "メール送信の詳細設定", 230, 141, "ＭＳ Ｐゴシック", 9, 0, 0,
     kMailOptionsItems};
 
+constexpr DialogItemTemplate kAddHostItems[] = {
+    {-1, CC::Static, "ホスト名または IPv6 アドレス", 7, 9, 216, 8, SS_LEFT},
+    {IDC_HOST_TEXT, CC::Edit, "", 7, 20, 216, 14, kEdit},
+    {IDC_HOST_TEXT_EXAMPLE, CC::Static, "例: server.example.jp、2001:db8::1、fe80::1%eth0", 7, 38,
+     216, 8, SS_LEFT},
+    {IDOK, CC::Button, "OK", 118, 54, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 173, 54, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kAddHostDialog{
+    IDD_ADD_HOST_DIALOG, "ホスト名・IPv6 アドレスの追加", 230, 75, "ＭＳ Ｐゴシック", 9, 0, 0,
+    kAddHostItems};
+
 // One pixmap row a line, as drawn.
 // clang-format off
 // Icon 128: a monitor screen with a pulse line, 16 colours at most.
@@ -166,6 +179,7 @@ void RegisterResources() {
     RegisterDialogTemplate(kMonitorDialog);
     RegisterDialogTemplate(kAddressDialog);
     RegisterDialogTemplate(kMailOptionsDialog);
+    RegisterDialogTemplate(kAddHostDialog);
     RegisterIconResource(kMainIcon);
     RegisterStringResource(IDP_SOCKETS_INIT_FAILED, "Windows ｿｹｯﾄの初期化に失敗しました。");
 }

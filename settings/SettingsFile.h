@@ -23,6 +23,9 @@ inline constexpr std::string_view kKeySmtpPort = "SMTPPORT";
 inline constexpr std::string_view kKeySmtpSecurity = "SMTPSECURITY";
 inline constexpr std::string_view kKeySmtpUser = "SMTPUSER";
 inline constexpr std::string_view kKeySmtpCaFile = "SMTPCAFILE";
+// 1: a name with addresses of both families is probed on IPv6; missing or
+// anything else keeps IPv4.
+inline constexpr std::string_view kKeyPreferIPv6 = "PREFERIPV6";
 
 // Every read goes through a buffer of this many bytes, terminating zero included.
 inline constexpr std::size_t kSettingBufferSize = 256;

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -61,6 +64,23 @@ bool NameLookup::Start() {
 }
 
 void NameLookup::Run() {
+    LookUpIPv4();
+    // getaddrinfo only where the IPv4 answer is not the one used, so that a
+    // name with an IPv4 address costs and shows what it always did.
+    if (error != 0 || m_bPreferIPv6) {
+        std::vector<IPv6Address> ipv6 = LookUpIPv6();
+        if (!ipv6.empty()) {
+            entry = HostEntry{m_name, {}, {}, std::move(ipv6)};
+            error = 0;
+        }
+    }
+    m_done.store(true, std::memory_order_release);
+    const char done = 1;
+    while (write(m_pipe[1], &done, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void NameLookup::LookUpIPv4() {
     hostent he{};
     hostent* result = nullptr;
     int herr = 0;
@@ -76,8 +96,27 @@ void NameLookup::Run() {
         CopyEntry(he, entry);
         if (entry.addresses.empty()) error = WSANO_DATA;
     }
-    m_done.store(true, std::memory_order_release);
-    const char done = 1;
-    while (write(m_pipe[1], &done, 1) < 0 && errno == EINTR) {
+}
+
+// The name's IPv6 addresses in getaddrinfo's order (RFC 6724), each once.
+// No AI_ADDRCONFIG: a machine whose only IPv6 address is on its loopback
+// still reaches ::1 and the names that stand for it.
+std::vector<IPv6Address> NameLookup::LookUpIPv6() const {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;  // one entry per address
+    addrinfo* list = nullptr;
+    std::vector<IPv6Address> found;
+    if (getaddrinfo(m_name.c_str(), nullptr, &hints, &list) != 0) return found;
+    for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+        if (a->ai_family != AF_INET6 || a->ai_addrlen < sizeof(sockaddr_in6)) continue;
+        sockaddr_in6 sa{};
+        memcpy(&sa, a->ai_addr, sizeof sa);
+        IPv6Address address;
+        memcpy(address.bytes.data(), &sa.sin6_addr, address.bytes.size());
+        address.scopeId = sa.sin6_scope_id;
+        if (std::find(found.begin(), found.end(), address) == found.end()) found.push_back(address);
     }
+    freeaddrinfo(list);
+    return found;
 }

@@ -3,8 +3,9 @@
 //
 // Every call that fails records its error in Winsock numbering
 // (WSASetLastError); a call that succeeds leaves the last error as it was.
-// Every received datagram starts with an IPv4 header, whichever kind of
-// socket was opened.
+// Every received datagram starts with the header of its IP version (IPv4 of
+// the header's own length, IPv6 of 40 bytes), whichever kind of socket was
+// opened.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,19 @@
 #include "platform/base/Resolve.h"
 #include "platform/base/WinTypes.h"
 
-// An IPv4 socket address of family AF_INET.
+enum class IpFamily { kIPv4 = 4, kIPv6 = 6 };
+
+// A socket address: IPv4 (AF_INET) unless family says IPv6 (AF_INET6).
 struct SocketAddress {
-    std::uint32_t address = 0;  // network byte order
+    std::uint32_t address = 0;  // IPv4, network byte order
     WORD port = 0;              // host byte order; 0 for ICMP
+    IpFamily family = IpFamily::kIPv4;
+    IPv6Address address6{};  // IPv6, with its zone
+
+    bool IsIPv6() const { return family == IpFamily::kIPv6; }
+    static SocketAddress IPv6(const IPv6Address& address) {
+        return SocketAddress{0, 0, IpFamily::kIPv6, address};
+    }
 };
 
 class ISocketLayer {
@@ -28,6 +38,10 @@ public:
     // Opens an ICMP socket: a raw one, or else the unprivileged datagram
     // ("ping") socket. INVALID_SOCKET when neither can be had.
     virtual SOCKET OpenIcmpSocket() = 0;
+
+    // The same for ICMPv6. A raw ICMPv6 socket lets in only echo replies and
+    // errors. This default is a layer without IPv6: WSAEAFNOSUPPORT.
+    virtual SOCKET OpenIcmp6Socket();
 
     // True for a datagram socket, whose identifier field the kernel owns:
     // replies carry the kernel's identifier, not the one sent.
@@ -40,8 +54,10 @@ public:
     // windows repaint meanwhile: 1 readable, 0 time-out, SOCKET_ERROR (-1).
     virtual int WaitReadable(SOCKET s, int timeoutMs) = 0;
 
-    // Receives one datagram (IPv4 header first) into buffer, cut to its
+    // Receives one datagram (its IP header first) into buffer, cut to its
     // size, and its source; the bytes stored or SOCKET_ERROR. Never blocks.
+    // On an ICMPv6 datagram socket an error about one of its requests comes
+    // as the ICMPv6 error message a raw socket would have received.
     virtual int RecvFrom(SOCKET s, std::span<BYTE> buffer, SocketAddress& from) = 0;
 
     // 0 or SOCKET_ERROR.

@@ -59,6 +59,11 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
     return TRUE;
 }
 
+CSize CDC::GetTextExtent(const std::string& text) const {
+    const QFontMetrics fm(*m_font);
+    return CSize{fm.horizontalAdvance(Printable(text)), fm.height()};
+}
+
 BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
     if (metrics == nullptr) return FALSE;
     const QFontMetrics fm(*m_font);

@@ -21,6 +21,11 @@ struct CRect : RECT {
     LONG Height() const { return bottom - top; }
 };
 
+struct CSize {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
 struct TEXTMETRIC {
     LONG tmHeight = 0;
     LONG tmAscent = 0;
@@ -56,6 +61,8 @@ public:
     COLORREF SetBkColor(COLORREF colour);
     void FillRect(const RECT* rect, CBrush* brush);
     BOOL TextOut(int x, int y, const std::string& text);
+    // The width and height TextOut fills for the text in this context's font.
+    CSize GetTextExtent(const std::string& text) const;
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
     BOOL DrawIcon(int x, int y, HICON icon);
 

@@ -27,3 +27,7 @@ std::string CListBox::GetText(int index) const {
 int CListBox::GetCurSel() const {
     return List() ? List()->CurSel() : LB_ERR;
 }
+
+void CListBox::SetItemToolTip(int index, LONG left, LONG right, const std::string& text) {
+    if (List() != nullptr) List()->SetItemTip(index, left, right, ToQString(text));
+}

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "platform/base/BlockingWait.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/qt/ListBoxWidget.h"
 #include "res/Resource.h"
 #include "settings/SettingsFile.h"
 #include "tests/net/TestHosts.h"
@@ -126,11 +128,23 @@ XvfbDisplay* g_display = nullptr;
 // once the server has it. The server takes xdotool's test input in order, so
 // the click lands where the move put the pointer (--sync would wait for a
 // move forever when the pointer is there already).
-bool XClick(QWidget* widget) {
+bool XClickAt(QWidget* widget, QPoint point, int button = 1) {
     QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    const pid_t pid = Spawn({kXdotool, "mousemove", "--window", std::to_string(window->winId()),
-                             std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    const QPoint at = widget->mapTo(window, point);
+    const pid_t pid =
+        Spawn({kXdotool, "mousemove", "--window", std::to_string(window->winId()),
+               std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)});
+    return pid > 0 && WaitForChild(pid, 10000) == 0;
+}
+
+bool XClick(QWidget* widget) {
+    return XClickAt(widget, widget->rect().center());
+}
+
+// xdotool with these arguments, to its end.
+bool Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), kXdotool);
+    const pid_t pid = Spawn(args);
     return pid > 0 && WaitForChild(pid, 10000) == 0;
 }
 
@@ -172,8 +186,10 @@ protected:
     void TearDown() override { dlg.DestroyForTesting(); }
 
     void OpenWithHost(const std::string& host) {
-        WriteFileBytes(dir.File("KELMAR32.INI"),
-                       "[KELMAR32]\nCOUNT=1\nKELMAR1=" + Utf8ToCp932(host) + "\n");
+        OpenWithFile("[KELMAR32]\nCOUNT=1\nKELMAR1=" + Utf8ToCp932(host) + "\n");
+    }
+    void OpenWithFile(const std::string& ini) {
+        WriteFileBytes(dir.File("KELMAR32.INI"), ini);
         dlg.CreateForTesting();
         ASSERT_NE(dlg.GetWidget(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()));
@@ -206,6 +222,48 @@ TEST_F(RealWindowTest, PingClickDuringAProbeRunsOnceTheRunHasEnded) {
     EXPECT_THAT(lines, testing::ElementsAre("", testing::HasSubstr(testhosts::kSilent),
                                             testing::MatchesRegex("ERR TimeOut \\[[0-9]+\\]\t"),
                                             std::string(45, '-') + "\t"));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// An operator adds an IPv6 host through the host list's menu (right click,
+// the item's key), types it into the dialog and presses Enter, then clicks
+// it: the probe's lines carry the address, and the settings file keeps it.
+TEST_F(RealWindowTest, IPv6HostAddedThroughTheHostListMenuIsProbedWhenClicked) {
+    OpenWithFile("[KELMAR32]\nTIMER=15\nCOUNT=0\n");
+    QWidget* hosts = dlg.m_listHosts.GetWidget();
+    enum class Step { kMenu, kDialog, kClickHost, kDone } step = Step::kMenu;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == Step::kMenu && QApplication::activePopupWidget() != nullptr) {
+            step = Step::kDialog;
+            Xdotool({"key", "n"});
+        } else if (step == Step::kDialog && QApplication::activeModalWidget() != nullptr) {
+            step = Step::kClickHost;
+            const std::string window = std::to_string(QApplication::activeModalWidget()->winId());
+            Xdotool(
+                {"windowfocus", "--sync", window, "type", "--delay", "20", testhosts::kAnswering6});
+            Xdotool({"key", "--window", window, "Return"});
+        } else if (step == Step::kClickHost && QApplication::activeModalWidget() == nullptr &&
+                   dlg.m_listHosts.GetCount() == 1) {
+            step = Step::kDone;
+            auto* list = dynamic_cast<ListBoxWidget*>(hosts);
+            XClickAt(hosts, list->viewport()->mapTo(hosts, list->ItemRect(0).center()));
+        }
+    });
+    driver.start(50);
+    ASSERT_TRUE(XClickAt(hosts, QPoint(10, 10), 3));
+    for (int round = 0; round < 400 && dlg.Results().size() < 7; ++round) ProcessEventsFor(50);
+    driver.stop();
+
+    const std::string host = testhosts::kAnswering6;
+    const std::string result = host + "\t32\t[0-9]+ms\t64\t";
+    EXPECT_THAT(dlg.Results(),
+                testing::ElementsAre("", host + " [" + host + "] : 32 bytes of data \t",
+                                     testing::MatchesRegex(result), testing::MatchesRegex(result),
+                                     testing::MatchesRegex(result), testing::MatchesRegex(result),
+                                     std::string(45, '-') + "\t"));
+    EXPECT_EQ(dlg.Hosts(), std::vector<std::string>{host});
+    EXPECT_EQ(LoadHostEntries(), std::vector<std::string>{host}) << "the settings file keeps it";
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

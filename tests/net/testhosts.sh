@@ -2,8 +2,9 @@
 # testhosts.sh up <namespace> <responder> | down <namespace>
 #
 # Makes (up) or removes (down) the test hosts: a network namespace whose
-# loopback carries every 127.x address, with nftables rules and a responder
-# that make some of them silent, slow, hostile or answer with TTL 128.
+# loopback carries every 127.x address, ::1 and the IPv6 test hosts of
+# fd00:6b6d::/64, with nftables rules and a responder that make some of them
+# silent, slow, hostile, answer with TTL (hop limit) 128 or with ICMPv6 errors.
 # README.md beside this file lists the hosts. Needs root; without it "up"
 # says so and succeeds, and the tests that need the hosts skip themselves;
 # under CI=true, where the test command runs as root, it fails instead.
@@ -15,6 +16,12 @@ ns=${2:?namespace name missing}
 pidfile=/run/$ns.responder.pid
 mark=0x6b6d  # tests/net/TestHosts.h kResponderMark
 responder_lifetime_s=1800  # it ends by itself should "down" never run
+# The IPv6 test hosts (tests/net/TestHosts.h), on the namespace's loopback
+# only: answering, silent, hop limit 128, prohibited, hostile, the error
+# hosts, the wire test's host, the hostile host's spoofed source.
+ipv6_hosts="fd00:6b6d::1 fd00:6b6d::2 fd00:6b6d::3 fd00:6b6d::4 fd00:6b6d::5 fd00:6b6d::7
+fd00:6b6d::10 fd00:6b6d::13 fd00:6b6d::14 fd00:6b6d::20 fd00:6b6d::30 fd00:6b6d::40 fd00:6b6d::99"
+responder6="fd00:6b6d::5, fd00:6b6d::10, fd00:6b6d::13, fd00:6b6d::14, fd00:6b6d::20, fd00:6b6d::30, fd00:6b6d::40"
 
 if [ "$(id -u)" -ne 0 ]; then
     if [ "${CI:-}" = true ]; then
@@ -62,14 +69,39 @@ table ip kelmar {
         icmp type echo-reply ip saddr 127.1.1.5 ip ttl set 128
     }
 }
+table ip6 kelmar6
+delete table ip6 kelmar6
+table ip6 kelmar6 {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        ip6 daddr fd00:6b6d::4 icmpv6 type echo-request reject with icmpv6 type admin-prohibited
+    }
+    chain output {
+        type filter hook output priority 0; policy accept;
+        icmpv6 type echo-reply ip6 saddr fd00:6b6d::2 drop
+        icmpv6 type echo-reply ip6 saddr { $responder6 } meta mark != $mark drop
+        icmpv6 type echo-reply ip6 saddr fd00:6b6d::3 ip6 hoplimit set 128
+    }
+}
 NFT
+}
+
+# The IPv6 hosts on lo (no duplicate address detection there: nothing else
+# is on the link).
+add_ipv6_hosts() {
+    ip netns exec "$ns" sysctl -qw net.ipv6.conf.lo.disable_ipv6=0
+    for a in $ipv6_hosts; do
+        ip -n "$ns" -6 addr replace "$a/128" dev lo nodad
+    done
 }
 
 up() {
     local responder=${1:?responder program missing}
     [ -e "/run/netns/$ns" ] || ip netns add "$ns"
     ip -n "$ns" link set lo up
-    # Ping sockets for every group, so an unprivileged user can probe too.
+    add_ipv6_hosts
+    # Ping sockets for every group (ICMP and ICMPv6 alike), so an
+    # unprivileged user can probe too.
     ip netns exec "$ns" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
     rules | ip netns exec "$ns" nft -f -
     stop_responder

@@ -81,13 +81,15 @@ TEST_P(TemplateTextFitTest, StaticsStayInsideTheGroupBoxAroundThem) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateTextFitTest,
                          testing::Values(IDD_KELMAR32_DIALOG, IDD_ADDRESS_DIALOG,
-                                         IDD_MAIL_OPTIONS_DIALOG),
+                                         IDD_MAIL_OPTIONS_DIALOG, IDD_ADD_HOST_DIALOG),
                          [](const testing::TestParamInfo<UINT>& info) {
                              switch (info.param) {
                                  case IDD_KELMAR32_DIALOG:
                                      return std::string("Monitor");
                                  case IDD_ADDRESS_DIALOG:
                                      return std::string("Address");
+                                 case IDD_ADD_HOST_DIALOG:
+                                     return std::string("AddHost");
                                  default:
                                      return std::string("MailOptions");
                              }

@@ -10,6 +10,17 @@ namespace {
 
 // The address a loopback request comes from.
 const std::uint32_t kLoopback = Ipv4("127.0.0.1");
+const IPv6Address kLoopback6 = Ipv6("::1");
+
+// Where a host's script is kept: its address as the banner shows it.
+std::string AddressKey(const std::string& text) {
+    if (text.find(':') != std::string::npos) return FormatIPv6(Ipv6(text));
+    return FormatDottedIPv4(Ipv4(text));
+}
+
+std::string AddressKey(const SocketAddress& address) {
+    return address.IsIPv6() ? FormatIPv6(address.address6) : FormatDottedIPv4(address.address);
+}
 
 std::int32_t Offset(DWORD at, DWORD now) {
     return static_cast<std::int32_t>(at - now);
@@ -45,6 +56,12 @@ ReplyChange Unreachable() {
     };
 }
 
+ReplyChange Icmp6Error(BYTE type, BYTE code, std::uint32_t info) {
+    return [type, code, info](Bytes& icmp, const Bytes& requestDatagram) {
+        icmp = Icmp6ErrorAbout(type, code, requestDatagram, info);
+    };
+}
+
 }  // namespace fake
 
 FakeSocketLayer::FakeSocketLayer(DWORD startTick) : m_now(startTick) {}
@@ -54,13 +71,17 @@ void FakeSocketLayer::AddName(const std::string& name, const std::string& dotted
     m_names[name] = HostEntry{name, std::move(aliases), {Ipv4(dotted)}};
 }
 
-void FakeSocketLayer::Answers(const std::string& dotted, BYTE ttl, int delayMs) {
-    Responds(dotted, {FakeReply().After(delayMs).Ttl(ttl)});
+void FakeSocketLayer::AddName6(const std::string& name, const std::string& ipv6) {
+    m_names[name] = HostEntry{name, {}, {}, {Ipv6(ipv6)}};
 }
 
-void FakeSocketLayer::Responds(const std::string& dotted, std::vector<FakeReply> replies,
+void FakeSocketLayer::Answers(const std::string& address, BYTE ttl, int delayMs) {
+    Responds(address, {FakeReply().After(delayMs).Ttl(ttl)});
+}
+
+void FakeSocketLayer::Responds(const std::string& address, std::vector<FakeReply> replies,
                                int times) {
-    m_scripts[Ipv4(dotted)] = Script{std::move(replies), times};
+    m_scripts[AddressKey(address)] = Script{std::move(replies), times};
 }
 
 void FakeSocketLayer::ForgetHistory() {
@@ -72,8 +93,8 @@ void FakeSocketLayer::ForgetHistory() {
     m_waits.shrink_to_fit();
 }
 
-void FakeSocketLayer::Silent(const std::string& dotted) {
-    m_scripts.erase(Ipv4(dotted));
+void FakeSocketLayer::Silent(const std::string& address) {
+    m_scripts.erase(AddressKey(address));
 }
 
 void FakeSocketLayer::FailNext(FakeCall call, int wsaError, int times) {
@@ -96,10 +117,10 @@ void FakeSocketLayer::Inject(FakeDatagram datagram, int delayMs) {
     Queue(m_pending.rbegin()->first, m_now + static_cast<DWORD>(delayMs), std::move(datagram));
 }
 
-int FakeSocketLayer::ProbesTo(const std::string& dotted) const {
-    const std::uint32_t to = Ipv4(dotted);
-    return static_cast<int>(std::count_if(m_sends.begin(), m_sends.end(), [to](const FakeSend& s) {
-        return s.to == to && s.bSucceeded;
+int FakeSocketLayer::ProbesTo(const std::string& address) const {
+    const std::string to = AddressKey(address);
+    return static_cast<int>(std::count_if(m_sends.begin(), m_sends.end(), [&to](const FakeSend& s) {
+        return s.toText == to && s.bSucceeded;
     }));
 }
 
@@ -147,26 +168,59 @@ FakeDatagram FakeSocketLayer::MakeReply(const FakeReply& reply, std::uint32_t to
     return FakeDatagram{std::move(datagram), from};
 }
 
-void FakeSocketLayer::Answer(SOCKET s, std::uint32_t to, const Bytes& wire) {
-    if (m_bSeeOwnRequests) Queue(s, m_now, FakeDatagram{IPv4Datagram(kLoopback, to, 64, wire), to});
-    const auto it = m_scripts.find(to);
+FakeDatagram FakeSocketLayer::MakeReply6(const FakeReply& reply, const IPv6Address& to,
+                                         const Bytes& wire) const {
+    const Bytes requestDatagram = IPv6Datagram(kLoopback6, to, 64, wire);
+    Bytes icmp = EchoReply6To(wire);
+    if (reply.change) reply.change(icmp, requestDatagram);
+    const IPv6Address from = reply.from6.value_or(to);
+    Bytes datagram = IPv6Datagram(from, kLoopback6, reply.ttl, icmp);
+    if (reply.cutTo && *reply.cutTo < datagram.size()) datagram.resize(*reply.cutTo);
+    return FakeDatagram{std::move(datagram), 0, from};
+}
+
+void FakeSocketLayer::Answer(SOCKET s, const SocketAddress& to, const Bytes& wire) {
+    if (m_bSeeOwnRequests && to.IsIPv6()) {
+        Queue(s, m_now,
+              FakeDatagram{IPv6Datagram(kLoopback6, to.address6, 64, wire), 0, to.address6});
+    } else if (m_bSeeOwnRequests) {
+        Queue(s, m_now, FakeDatagram{IPv4Datagram(kLoopback, to.address, 64, wire), to.address});
+    }
+    const auto it = m_scripts.find(AddressKey(to));
     if (it == m_scripts.end() || it->second.timesLeft == 0) return;
     if (it->second.timesLeft > 0) --it->second.timesLeft;
     for (const FakeReply& reply : it->second.replies) {
-        Queue(s, m_now + static_cast<DWORD>(reply.delayMs), MakeReply(reply, to, wire));
+        Queue(s, m_now + static_cast<DWORD>(reply.delayMs),
+              to.IsIPv6() ? MakeReply6(reply, to.address6, wire)
+                          : MakeReply(reply, to.address, wire));
     }
+}
+
+SOCKET FakeSocketLayer::Open(bool bIPv6) {
+    const SOCKET s = m_nextSocket++;
+    m_pending[s];
+    ++(bIPv6 ? m_opened6 : m_opened);
+    // Injected datagrams wait for a socket of their family.
+    std::vector<std::pair<int, FakeDatagram>> later;
+    for (auto& [delay, datagram] : m_injectOnOpen) {
+        if (datagram.from6.has_value() == bIPv6) {
+            Queue(s, m_now + static_cast<DWORD>(delay), std::move(datagram));
+        } else {
+            later.emplace_back(delay, std::move(datagram));
+        }
+    }
+    m_injectOnOpen = std::move(later);
+    return s;
 }
 
 SOCKET FakeSocketLayer::OpenIcmpSocket() {
     if (Fails(FakeCall::kSocket)) return INVALID_SOCKET;
-    const SOCKET s = m_nextSocket++;
-    m_pending[s];
-    ++m_opened;
-    for (auto& [delay, datagram] : m_injectOnOpen) {
-        Queue(s, m_now + static_cast<DWORD>(delay), std::move(datagram));
-    }
-    m_injectOnOpen.clear();
-    return s;
+    return Open(false);
+}
+
+SOCKET FakeSocketLayer::OpenIcmp6Socket() {
+    if (Fails(FakeCall::kSocket6)) return INVALID_SOCKET;
+    return Open(true);
 }
 
 bool FakeSocketLayer::KernelOwnsIdentifier(SOCKET) {
@@ -174,7 +228,7 @@ bool FakeSocketLayer::KernelOwnsIdentifier(SOCKET) {
 }
 
 int FakeSocketLayer::SendTo(SOCKET s, std::span<const BYTE> data, const SocketAddress& to) {
-    FakeSend send{s, to.address, Bytes(data.begin(), data.end()), m_now, false};
+    FakeSend send{s, to.address, Bytes(data.begin(), data.end()), m_now, false, AddressKey(to)};
     if (QueueOf(s) == nullptr) WSASetLastError(WSAENOTSOCK);
     if (QueueOf(s) == nullptr || Fails(FakeCall::kSendTo)) {
         m_sends.push_back(std::move(send));
@@ -184,7 +238,7 @@ int FakeSocketLayer::SendTo(SOCKET s, std::span<const BYTE> data, const SocketAd
     Bytes wire = send.bytes;
     if (m_kernelIdentifier) SetIcmpField(wire, EchoPacket::kIdentifier, *m_kernelIdentifier);
     m_sends.push_back(std::move(send));
-    Answer(s, to.address, wire);
+    Answer(s, to, wire);
     return static_cast<int>(data.size());
 }
 
@@ -216,7 +270,7 @@ int FakeSocketLayer::RecvFrom(SOCKET s, std::span<BYTE> buffer, SocketAddress& f
     queue->pop_front();
     const std::size_t n = std::min(buffer.size(), datagram.bytes.size());
     std::copy_n(datagram.bytes.begin(), n, buffer.begin());
-    from = SocketAddress{datagram.from, 0};
+    from = datagram.from6 ? SocketAddress::IPv6(*datagram.from6) : SocketAddress{datagram.from, 0};
     ++m_received;
     return static_cast<int>(n);
 }
@@ -233,6 +287,8 @@ int FakeSocketLayer::CloseSocket(SOCKET s) {
 bool FakeSocketLayer::Resolve(const std::string& text, HostEntry& out) {
     m_queries.push_back(text);
     if (Fails(FakeCall::kResolve)) return false;
+    // An address text with ":" is parsed, never looked up, by the real layer too.
+    if (text.find(':') != std::string::npos) return ResolveHost(text, out);
     const std::uint32_t dotted = Ipv4(text);
     if (dotted != 0 || text == "0.0.0.0") {
         out = HostEntry{text, {}, {dotted}};

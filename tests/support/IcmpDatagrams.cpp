@@ -74,6 +74,51 @@ Bytes PortUnreachableAbout(std::span<const BYTE> requestDatagram) {
     return icmp;
 }
 
+IPv6Address Ipv6(const std::string& text) {
+    IPv6Address address;
+    return ParseIPv6(text, address) ? address : IPv6Address{};
+}
+
+Bytes IPv6Datagram(const IPv6Address& source, const IPv6Address& destination, BYTE hopLimit,
+                   std::span<const BYTE> payload) {
+    Bytes d(40 + payload.size(), 0);
+    d[0] = 0x60;
+    d[4] = static_cast<BYTE>(payload.size() >> 8);
+    d[5] = static_cast<BYTE>(payload.size() & 0xFF);
+    d[6] = 58;  // ICMPv6
+    d[7] = hopLimit;
+    std::copy(source.bytes.begin(), source.bytes.end(), d.begin() + 8);
+    std::copy(destination.bytes.begin(), destination.bytes.end(), d.begin() + 24);
+    std::copy(payload.begin(), payload.end(), d.begin() + 40);
+    return d;
+}
+
+Bytes EchoReply6To(std::span<const BYTE> request) {
+    Bytes icmp(request.begin(), request.end());
+    if (!icmp.empty()) icmp[EchoPacket::kType] = EchoPacket::kEchoReply6;
+    return icmp;
+}
+
+Bytes Icmp6ErrorAbout(BYTE type, BYTE code, std::span<const BYTE> packet, std::uint32_t info) {
+    Bytes icmp(8, 0);
+    icmp[0] = type;
+    icmp[1] = code;
+    for (int i = 0; i < 4; ++i) icmp[4 + i] = static_cast<BYTE>(info >> (24 - 8 * i));
+    icmp.insert(icmp.end(), packet.begin(), packet.end());
+    return icmp;
+}
+
+WORD Icmpv6Checksum(const IPv6Address& source, const IPv6Address& destination,
+                    std::span<const BYTE> message) {
+    Bytes summed(source.bytes.begin(), source.bytes.end());
+    summed.insert(summed.end(), destination.bytes.begin(), destination.bytes.end());
+    const auto length = static_cast<std::uint32_t>(message.size());
+    for (int i = 0; i < 4; ++i) summed.push_back(static_cast<BYTE>(length >> (24 - 8 * i)));
+    summed.insert(summed.end(), {0, 0, 0, 58});
+    summed.insert(summed.end(), message.begin(), message.end());
+    return Checksum(summed.data(), static_cast<int>(summed.size()));
+}
+
 Bytes EchoMessage(BYTE type, WORD identifier, WORD sequence) {
     Bytes icmp(8 + 32, 0x45);
     icmp[0] = type;

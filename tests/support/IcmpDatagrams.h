@@ -1,5 +1,7 @@
 // Building IPv4 datagrams that carry ICMP (RFC 791, RFC 792), as a raw socket
-// receives them: for the fake socket layer and the test hosts' responder.
+// receives them, and IPv6 ones that carry ICMPv6 (RFC 8200, RFC 4443), as the
+// socket layer presents them: for the fake socket layer and the test hosts'
+// responder.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Resolve.h"
 #include "platform/base/WinTypes.h"
 
 using Bytes = std::vector<BYTE>;
@@ -52,3 +55,25 @@ ForeignDatagram Foreign(int i, std::uint32_t host, std::uint32_t local, std::uin
 // checksum again.
 void SetIcmpField(Bytes& icmp, std::size_t offset, WORD value);
 void SetIcmpChecksum(Bytes& icmp);
+
+// An IPv6 address text (zone included) as an address; :: for a text that
+// isn't one.
+IPv6Address Ipv6(const std::string& text);
+
+// A 40-byte IPv6 header, next header ICMPv6, then the payload.
+Bytes IPv6Datagram(const IPv6Address& source, const IPv6Address& destination, BYTE hopLimit,
+                   std::span<const BYTE> payload);
+
+// The ICMPv6 message of an echo reply to request: type 129, the rest echoed.
+Bytes EchoReply6To(std::span<const BYTE> request);
+
+// An ICMPv6 error message (RFC 4443 3) quoting the packet as a router would:
+// type, code, the 32-bit information field (the MTU of a packet-too-big, the
+// pointer of a parameter problem), then the packet.
+Bytes Icmp6ErrorAbout(BYTE type, BYTE code, std::span<const BYTE> packet, std::uint32_t info = 0);
+
+// The ICMPv6 checksum over the pseudo-header and the message (RFC 4443 2.3),
+// stored least significant byte first like Checksum's; 0 over a message
+// whose checksum field is right.
+WORD Icmpv6Checksum(const IPv6Address& source, const IPv6Address& destination,
+                    std::span<const BYTE> message);

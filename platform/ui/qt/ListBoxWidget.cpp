@@ -1,9 +1,11 @@
 #include "platform/ui/qt/ListBoxWidget.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 ListBoxWidget::ListBoxWidget(bool sorted, bool ownerDraw, QWidget* parent)
@@ -35,6 +37,10 @@ int ListBoxWidget::InsertString(int index, const QString& text) {
     if (index < 0 || index > Count()) index = Count();
     m_items.insert(index, text);
     if (m_curSel >= index) ++m_curSel;
+    // A sorted insert moves the tips of the items after it along.
+    std::map<int, ItemTip> tips;
+    for (auto& [item, tip] : m_tips) tips.emplace(item >= index ? item + 1 : item, std::move(tip));
+    m_tips = std::move(tips);
     UpdateScrollRange();
     RepaintNow();
     return index;
@@ -42,6 +48,7 @@ int ListBoxWidget::InsertString(int index, const QString& text) {
 
 void ListBoxWidget::ResetContent() {
     m_items.clear();
+    m_tips.clear();
     m_curSel = -1;
     UpdateScrollRange();
     RepaintNow();
@@ -73,6 +80,39 @@ QRect ListBoxWidget::ItemRect(int index) const {
 
 void ListBoxWidget::RepaintNow() {
     if (isVisible()) viewport()->repaint();
+}
+
+void ListBoxWidget::SetItemTip(int index, int left, int right, const QString& text) {
+    if (text.isEmpty()) {
+        m_tips.erase(index);
+        return;
+    }
+    if (index < 0 || index >= Count()) return;
+    m_tips[index] = ItemTip{left, right, text};
+}
+
+QString ListBoxWidget::TipAt(const QPoint& pos) const {
+    const auto tip = m_tips.find(ItemAt(pos));
+    if (tip == m_tips.end() || pos.x() < tip->second.left || pos.x() >= tip->second.right) {
+        return {};
+    }
+    return tip->second.text;
+}
+
+bool ListBoxWidget::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = TipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const int item = ItemAt(help->pos());
+    const ItemTip& tip = m_tips.at(item);
+    const QRect area(tip.left, ItemRect(item).top(), tip.right - tip.left, m_itemHeight);
+    QToolTip::showText(help->globalPos(), text, viewport(), area);
+    return true;
 }
 
 void ListBoxWidget::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 
 class QPainter;
 
@@ -41,7 +42,13 @@ public:
     // Paints now, so that lines appended while the thread is busy show.
     void RepaintNow();
 
+    // A tip for part of an item, between x = left and right; an empty text
+    // removes it. TipAt: the tip for a point of the viewport, empty for none.
+    void SetItemTip(int index, int left, int right, const QString& text);
+    QString TipAt(const QPoint& pos) const;
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -57,7 +64,14 @@ private:
     void UpdateScrollRange();
     void DrawDefault(QPainter& painter, int item, const QRect& rect, bool selected);
 
+    struct ItemTip {
+        int left = 0;
+        int right = 0;
+        QString text;
+    };
+
     QStringList m_items;
+    std::map<int, ItemTip> m_tips;  // by item
     int m_curSel = -1;
     bool m_sorted;
     bool m_ownerDraw;
