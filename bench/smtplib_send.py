@@ -1,6 +1,7 @@
 """Sends a 1,000-line results list, quoted-printable like kelmar's report, to
 the SMTP server on 127.0.0.1:PORT with Python's smtplib, COUNT times, one
-connection each as kelmar makes; prints the mean milliseconds per delivery."""
+connection each as kelmar makes; prints the mean milliseconds per delivery as
+one JSON line."""
 import json
 import quopri
 import smtplib

@@ -1,5 +1,6 @@
-# startup_probe: the monitor window's start-up to its first paint and its idle
-# resident size, beside a bare Qt dialog of the same size (bench/startup.py).
+# bare_dialog: the floor of the start-up and memory rows, a Qt Widgets dialog
+# of the monitor window's size, font and controls that links nothing else;
+# bench/startup.py measures it beside kelmar32, both from outside.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
-add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/StartupProbe.cpp)
-target_link_libraries(startup_probe PRIVATE monitor kelmar_process_stats Qt6::Widgets)
+add_executable(bare_dialog ${CMAKE_CURRENT_LIST_DIR}/BareDialog.cpp)
+target_link_libraries(bare_dialog PRIVATE Qt6::Widgets)

@@ -1,11 +1,16 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kelmar_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable whose
-# cases CTest lists one by one. Listing happens when the tests run, so a build
-# never starts a test binary.
+# kelmar_add_test(<name> SOURCES ... LIBS ... [COST seconds]): one GoogleTest
+# executable whose cases CTest lists one by one. Listing happens when the tests
+# run, so a build never starts a test binary. COST: about how long its cases
+# take; CTest starts the costly ones first, so that a fresh build's run (no
+# timings kept yet) does not end on one long case with the other cores idle.
 function(kelmar_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "COST" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_COST)
+        set(T_COST 0)
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
@@ -16,5 +21,6 @@ function(kelmar_add_test name)
         # value, and every property after it would be lost.
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                    ENVIRONMENT_MODIFICATION "KELMAR_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
-                   TIMEOUT 600)
+                   TIMEOUT 600
+                   COST ${T_COST})
 endfunction()

@@ -63,15 +63,15 @@ bool WriteBody(CSmtpSocket& socket, const Delivery& mail, const std::tm& now) {
 
 // Header lines, the empty line, any opening lines, the encoded title, the stamp and every
 // results line, up to the first send that fails. The clock is read once, so
-// the Date line and the stamp agree. The lines leave in full segments, not a
-// small one each; the end of data goes out with the rest of them.
+// the Date line and the stamp agree. The lines are held in the socket and
+// leave in large sends, not one each; the end of data goes out with the rest
+// of them, before the reply is awaited.
 bool WriteMessage(CSmtpSocket& socket, const Delivery& mail) {
     const std::tm now = GetLocalTimeNow();
-    socket.HoldWrites(true);
+    socket.HoldWrites();
     const bool written = WriteHeader(socket, mail, now) && WriteBody(socket, mail, now);
     const bool ended = written && Sent(socket.SendEndOfData());
-    socket.HoldWrites(false);
-    return ended;
+    return socket.FlushWrites() && ended;
 }
 
 // One send/reply pair of the dialogue. A failed send ends the dialogue at

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]: builds the fuzz targets (clang, libFuzzer with
 # AddressSanitizer, its leak check and UndefinedBehaviorSanitizer) in
-# build/fuzz and runs each for SECONDS (default 60), starting from its
-# committed seed corpus in fuzz/corpus/<target>. Exits non-zero on any crash,
+# build/fuzz and runs each for SECONDS (default 60), one per core at a time,
+# starting from its committed seed corpus in fuzz/corpus/<target>. Exits non-zero on any crash,
 # leak, hang or failed property; the input that failed is kept in
 # build/fuzz/findings/<target>/ and the run's log in build/fuzz/<target>.log.
 #
@@ -41,23 +41,37 @@ if $minimise; then
     exit 0
 fi
 
-status=0
-for t in "${targets[@]}"; do
+# One target per core at a time: each runs its SECONDS whatever the others do.
+jobs=$(nproc)
+fuzz_one() {
+    local t=$1
     # New inputs go to a corpus in the build tree; the committed seeds stay as they are.
     mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
-    echo "fuzz: $t for ${seconds}s"
     if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -error_exitcode=77 -timeout_exitcode=78 -print_final_stats=1 \
         -artifact_prefix="$dir/findings/$t/" "$dir/corpus/$t" "$top/fuzz/corpus/$t" \
         >"$dir/$t.log" 2>&1; then
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$dir/$t.log" | tr '\n' ' '
-        echo
+        echo "fuzz: $t for ${seconds}s: $(grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$dir/$t.log" | tr '\n' ' ')"
     else
-        status=1
         echo "fuzz: $t FAILED; input kept in $dir/findings/$t/" >&2
         tail -n 40 "$dir/$t.log" >&2
+        return 1
     fi
+}
+status=0
+running=0
+for t in "${targets[@]}"; do
+    if ((running >= jobs)); then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+    fuzz_one "$t" &
+    running=$((running + 1))
+done
+while ((running > 0)); do
+    wait -n || status=1
+    running=$((running - 1))
 done
 exit $status

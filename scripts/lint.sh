@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Lints every C++ source and header: clang-format must leave each as it is, and
 # clang-tidy (the checks in .clang-tidy, as errors) must find nothing in any
-# .cpp. clang-tidy reads build/lint's compile_commands.json, which a configure
-# refreshes each time; nothing is compiled. Exits non-zero on any finding.
-#   scripts/lint.sh [JOBS]   (JOBS: parallel clang-tidy runs, default nproc)
+# .cpp. clang-tidy reads the compile_commands.json of build/lint, which a
+# configure refreshes each time (nothing is compiled), or with -p that of a
+# configured build (the CI's test build). Exits non-zero on any finding.
+#   scripts/lint.sh [-p BUILD_DIR] [JOBS]   (JOBS: parallel clang-tidy runs, default nproc)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+lint_dir=build/lint
+configure=1
+if [ "${1:-}" = -p ]; then
+    lint_dir=$(realpath "$2")
+    configure=0
+    shift 2
+fi
 cd "$top"
 jobs=${1:-$(nproc)}
-lint_dir=build/lint
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 # The fuzz targets build only in their own clang build (scripts/fuzz.sh).
@@ -19,10 +26,12 @@ echo "lint: clang-format over ${#sources[@]} files"
 format_ok=1
 clang-format --dry-run --Werror "${sources[@]}" || format_ok=0
 
-cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON >/dev/null
+if ((configure)); then
+    cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON >/dev/null
+fi
 # The fuzz targets' clang, found as scripts/fuzz.sh finds it.
 clangxx=$(command -v clang++ || compgen -c clang++- | sort -V | tail -n 1)
-cmake -S . -B "$lint_dir-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_FUZZ=ON \
+cmake -S . -B build/lint-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_FUZZ=ON \
     -DCMAKE_CXX_COMPILER="$clangxx" >/dev/null
 
 # A source the build does not compile would be linted with guessed flags.
@@ -34,12 +43,14 @@ for f in "${units[@]}"; do
     fi
 done
 
+# One file per run, the largest first: the runs end close together instead of
+# one core finishing a batch of big tests alone.
 echo "lint: clang-tidy over ${#units[@]} files, $jobs at a time"
-printf '%s\n' "${units[@]}" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$lint_dir" --quiet --warnings-as-errors='*' 2>/dev/null ||
+ls -S "${units[@]}" |
+    xargs -P "$jobs" -n 1 clang-tidy -p "$lint_dir" --quiet --warnings-as-errors='*' 2>/dev/null ||
     tidy_ok=0
-printf '%s\n' "${fuzz_units[@]}" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$lint_dir-fuzz" --quiet --warnings-as-errors='*' 2>/dev/null ||
+ls -S "${fuzz_units[@]}" |
+    xargs -P "$jobs" -n 1 clang-tidy -p build/lint-fuzz --quiet --warnings-as-errors='*' 2>/dev/null ||
     tidy_ok=0
 
 if ((!format_ok)); then echo "lint: clang-format wants changes (clang-format -i the files above)" >&2; fi

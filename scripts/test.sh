@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets the machine up, lints every source, builds kelmar with its tests and
+# Sets the machine up, builds kelmar with its tests, lints every source and
 # runs every test, then runs them again in a build with AddressSanitizer (leak
 # checks included) and UndefinedBehaviorSanitizer; runs each fuzz target for
-# 30 s; builds, installs, uses and removes the Debian package; and makes the
-# guide's pictures from real windows (into build/screenshots).
+# 30 s; makes the Debian package from the test build, installs, uses and
+# removes it; and makes the guide's pictures from real windows (into
+# build/screenshots). Prints each stage's duration and the total at the end.
 #
 # What it changes on this machine, as root: it installs the Debian packages
 # that building, packaging and testing need (scripts/setup.sh package
@@ -17,28 +18,53 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # setup.sh installs every prerequisite of the tests, and this runs as root:
 # a test that finds one missing fails instead of skipping.
 export CI=${CI:-true}
-bash "$top/scripts/setup.sh" package tests
 
-echo "=== lint"
-bash "$top/scripts/lint.sh"
+# Stage times, printed at the end whether the run passes or fails.
+run_start=$SECONDS
+stage_name=
+stage_start=$SECONDS
+times=()
+stage_end() {
+    [ -n "$stage_name" ] && times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$stage_name")")
+    stage_name=
+}
+stage() {
+    stage_end
+    stage_name=$1
+    stage_start=$SECONDS
+    echo "=== $1"
+}
+print_times() {
+    local status=$?
+    stage_end
+    echo "=== stage times"
+    printf '%s\n' "${times[@]}"
+    printf '%6d s  total%s\n' $((SECONDS - run_start)) "$( ((status == 0)) || echo ", FAILED")"
+}
+trap print_times EXIT
 
-run_suite() {
-    local dir=$1
-    shift
-    bash "$top/scripts/build.sh" "$dir" "$@"
-    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+suite() {
+    (cd "$1" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
 }
 
-echo "=== tests"
-run_suite "$top/build/test"
-echo "=== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "setup"
+bash "$top/scripts/setup.sh" package tests
+# The test build is also the package's build (Debian's hardening flags, /usr).
+stage "build"
+bash "$top/scripts/build.sh" --packaging "$top/build/test"
+stage "lint"
+bash "$top/scripts/lint.sh" -p "$top/build/test"
+stage "tests"
+suite "$top/build/test"
+stage "build under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash "$top/scripts/build.sh" "$top/build/asan" -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=OFF
+stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite "$top/build/asan" -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=OFF
-echo "=== fuzz targets, 30 s each"
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 suite "$top/build/asan"
+stage "fuzz targets, 30 s each"
 bash "$top/scripts/fuzz.sh" 30
-echo "=== the Debian package: built, checked by lintian, installed, used and removed"
-bash "$top/scripts/package.sh"
-bash "$top/tests/package/installed-test.sh" "$(ls "$top"/build/package/kelmar_*.deb)"
-echo "=== the guide's pictures, from real windows under Xvfb"
+stage "the Debian package: made, checked by lintian, installed, used and removed"
+bash "$top/scripts/package.sh" "$top/build/test"
+bash "$top/tests/package/installed-test.sh" "$(ls "$top"/build/test/kelmar_*.deb)"
+stage "the guide's pictures, from real windows under Xvfb"
 bash "$top/scripts/screenshots.sh" "$top/build/test"

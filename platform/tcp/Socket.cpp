@@ -14,6 +14,10 @@ int g_lifeLimitMs = kLifeLimitMs;
 
 constexpr UINT kHighestPort = 65535;
 
+// What held writes gather before they go out: a few full segments, few
+// enough sends for a long message, little memory for a huge one.
+constexpr std::size_t kHeldPiece = std::size_t{64} * 1024;
+
 }  // namespace
 
 CSocket::CSocket() = default;
@@ -98,26 +102,57 @@ BOOL CSocket::StartTls(const std::string& serverName, const std::string& caFile)
     return TRUE;
 }
 
-int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
-    if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
-    if (m_tls) {
-        return m_tls->Send(static_cast<const char*>(lpBuf), nBufLen, g_waitLimitMs, m_lifeEnd);
-    }
-    return SendOnTcpStream(m_hSocket, static_cast<const char*>(lpBuf), nBufLen, nFlags,
-                           g_waitLimitMs, m_lifeEnd);
+int CSocket::SendNow(const char* bytes, int count, int flags) {
+    if (m_tls) return m_tls->Send(bytes, count, g_waitLimitMs, m_lifeEnd);
+    return SendOnTcpStream(m_hSocket, bytes, count, flags, g_waitLimitMs, m_lifeEnd);
 }
 
-void CSocket::HoldWrites(bool hold) {
-    if (m_hSocket != INVALID_SOCKET) HoldTcpSegments(m_hSocket, hold);
+int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
+    if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
+    const char* bytes = static_cast<const char*>(lpBuf);
+    if (!m_holding) return SendNow(bytes, nBufLen, nFlags);
+    const auto count = static_cast<std::size_t>(nBufLen);
+    m_heldFlags = nFlags;
+    if (m_held.size() + count > kHeldPiece && !SendHeld()) return SOCKET_ERROR;
+    if (count >= kHeldPiece) return SendNow(bytes, nBufLen, nFlags);
+    m_held.append(bytes, count);
+    return nBufLen;
+}
+
+bool CSocket::SendHeld() {
+    if (m_held.empty()) return true;
+    // Never more than a piece: within an int.
+    const bool sent =
+        SendNow(m_held.data(), static_cast<int>(m_held.size()), m_heldFlags) != SOCKET_ERROR;
+    m_held.clear();
+    return sent;
+}
+
+void CSocket::HoldWrites() {
+    m_holding = true;
+}
+
+BOOL CSocket::FlushWrites() {
+    m_holding = false;
+    if (m_held.empty()) return TRUE;
+    if (!IsOpen()) {
+        m_held.clear();
+        WSASetLastError(WSAENOTSOCK);
+        return FALSE;
+    }
+    return SendHeld() ? TRUE : FALSE;
 }
 
 int CSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
     if (!CanTransfer(lpBuf, nBufLen)) return SOCKET_ERROR;
+    if (!m_held.empty() && !SendHeld()) return SOCKET_ERROR;
     if (m_tls) return m_tls->Receive(lpBuf, nBufLen, WaitEnd());
     return ReceiveOnTcpStream(m_hSocket, lpBuf, nBufLen, nFlags, WaitEnd());
 }
 
 void CSocket::Close() {
+    m_holding = false;
+    m_held.clear();
     if (!IsOpen()) return;
     if (m_tls) m_tls->Shutdown();
     m_tls.reset();

@@ -60,15 +60,23 @@ public:
 
     // Returns what has arrived, at most nBufLen bytes, 0 when the peer closed,
     // SOCKET_ERROR on an error or when nothing arrives within the wait limit.
+    // Writes still held are sent first: a reply is awaited only after them.
     int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
 
-    // Closes the socket when one is open, ending TLS first.
+    // Closes the socket when one is open, ending TLS first. Writes still held
+    // are dropped: closing never waits for a peer.
     void Close();
 
     // For a run of writes with no reply between them (a message's lines):
-    // while held, they leave in full segments instead of one or more each;
-    // releasing sends the rest at once.
-    void HoldWrites(bool hold);
+    // from now on Send collects the bytes in this socket's buffer and sends
+    // them in pieces of 64 KiB as it fills, each with the waits of Send, so a
+    // run of small writes costs one send per piece instead of one each. The
+    // bytes and their order stay as written. Not for secrets: the buffer is
+    // plain memory.
+    void HoldWrites();
+    // Sends what is held and stops holding. FALSE, the error recorded, when
+    // the send failed (the held bytes are then dropped).
+    BOOL FlushWrites();
 
     bool IsOpen() const { return m_hSocket != INVALID_SOCKET; }
 
@@ -86,6 +94,11 @@ private:
     bool CanTransfer(const void* lpBuf, int nBufLen) const;
     // The end of a wait that starts now.
     Deadline WaitEnd() const;
+    // Sends bytes straight through (TLS or the stream).
+    int SendNow(const char* bytes, int count, int flags);
+    // Sends and empties the held bytes; false, the error recorded, on failure
+    // (they are dropped then too).
+    bool SendHeld();
 
     // Set only by Create and AttachForTesting, which start the life limit.
     SOCKET m_hSocket = INVALID_SOCKET;
@@ -93,4 +106,7 @@ private:
     std::unique_ptr<TlsSession> m_tls;
     TlsFailure m_tlsFailure = TlsFailure::None;
     std::string m_tlsFailureDetail;
+    bool m_holding = false;
+    std::string m_held;  // bytes written while holding, not yet sent
+    int m_heldFlags = 0;
 };

@@ -134,11 +134,6 @@ int ReceiveOnTcpStream(SOCKET s, void* buffer, int count, int flags, const Deadl
     }
 }
 
-void HoldTcpSegments(SOCKET s, bool hold) {
-    const int on = hold ? 1 : 0;
-    setsockopt(s, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
-}
-
 void CloseTcpStream(SOCKET s) {
     close(s);
 }

@@ -30,11 +30,6 @@ int ReceiveOnTcpStream(SOCKET s, void* buffer, int count, int flags, const Deadl
 
 void CloseTcpStream(SOCKET s);
 
-// While hold is true, the kernel keeps a partly filled segment back for the
-// writes after it (TCP_CORK); turning it off sends what is held at once.
-// Only the segmenting changes; nothing to do on a socket that is not TCP.
-void HoldTcpSegments(SOCKET s, bool hold);
-
 // Waits until s can be written (forWrite) or read, at most until the
 // deadline; false with the error recorded (WSAETIMEDOUT once it passed).
 bool WaitOnTcpStream(SOCKET s, bool forWrite, const Deadline& deadline);

@@ -1,10 +1,12 @@
 // CSocket against loopback peers made by the test itself.
 #include "platform/tcp/Socket.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <thread>
@@ -24,6 +26,21 @@ class Listener : public LoopbackPort {
 public:
     explicit Listener(int backlog = 4) : LoopbackPort(backlog) {}
 };
+
+// What the peer reads until it has count bytes, the stream ends, or nothing
+// more arrives for quietMs.
+std::string ReadFromPeer(int fd, std::size_t count, int quietMs) {
+    std::string got;
+    char buf[65536];
+    for (int i = 0; i < 100000 && got.size() < count; ++i) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, quietMs) <= 0) break;
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, count - got.size()));
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
 
 class SocketTest : public ::testing::Test {
 protected:
@@ -218,6 +235,77 @@ TEST_F(SocketTest, SendToAResetPeerFailsWithoutASignal) {
     for (int i = 0; i < 3 && result != SOCKET_ERROR; ++i) result = sock_.Send("QUIT\r\n", 6);
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+// Held writes stay in the socket until they are flushed; afterwards writes go
+// straight out again.
+TEST_F(SocketTest, HeldWritesLeaveWhenFlushed) {
+    ConnectPair();
+    sock_.HoldWrites();
+    ASSERT_EQ(sock_.Send("MAIL\r\n", 6), 6);
+    ASSERT_EQ(sock_.Send("DATA\r\n", 6), 6);
+    EXPECT_EQ(ReadFromPeer(peer_, 12, 50), "");
+    ASSERT_TRUE(sock_.FlushWrites());
+    EXPECT_EQ(ReadFromPeer(peer_, 12, 1000), "MAIL\r\nDATA\r\n");
+    ASSERT_EQ(sock_.Send("QUIT\r\n", 6), 6);
+    EXPECT_EQ(ReadFromPeer(peer_, 6, 1000), "QUIT\r\n");
+}
+
+// A reply is awaited only after what was written before it has gone out.
+TEST_F(SocketTest, AwaitingAReplySendsTheHeldWritesFirst) {
+    ConnectPair();
+    sock_.HoldWrites();
+    ASSERT_EQ(sock_.Send(".\r\n", 3), 3);
+    std::thread server([&] {
+        if (ReadFromPeer(peer_, 3, 2000) == ".\r\n") {
+            EXPECT_EQ(write(peer_, "250\r\n", 5), 5);
+        }
+    });
+    char buf[8];
+    EXPECT_EQ(sock_.Receive(buf, sizeof buf), 5);
+    server.join();
+}
+
+// A long run of held lines goes out in pieces as they fill, not all at the
+// end, and arrives byte for byte.
+TEST_F(SocketTest, HeldWritesGoOutInPiecesAsTheyFill) {
+    ConnectPair();
+    std::string sent;
+    sock_.HoldWrites();
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = std::to_string(i) + std::string(997, 'r') + "\r\n";
+        ASSERT_EQ(sock_.Send(line.data(), static_cast<int>(line.size())),
+                  static_cast<int>(line.size()));
+        sent += line;
+    }
+    const std::string early = ReadFromPeer(peer_, sent.size(), 200);
+    EXPECT_GT(early.size(), std::size_t{128} * 1024);
+    EXPECT_LT(early.size(), sent.size());
+    ASSERT_TRUE(sock_.FlushWrites());
+    EXPECT_TRUE(early + ReadFromPeer(peer_, sent.size() - early.size(), 1000) == sent);
+}
+
+// A peer that stops reading ends held writes at the wait limit, as it ends a
+// plain send; what was held is gone, and closing does not wait for it.
+TEST_F(SocketTest, HeldWritesToAPeerThatNeverReadsEndAtTheWaitLimit) {
+    ConnectPair();
+    sock_.HoldWrites();
+    const std::string line(1000, 'x');
+    int result = 0;
+    for (int i = 0; i < 100000 && result != SOCKET_ERROR; ++i) {
+        result = sock_.Send(line.data(), static_cast<int>(line.size()));
+    }
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+    EXPECT_TRUE(sock_.FlushWrites());  // nothing is held after the failure
+}
+
+TEST_F(SocketTest, ClosingDropsHeldWrites) {
+    ConnectPair();
+    sock_.HoldWrites();
+    ASSERT_EQ(sock_.Send("QUIT\r\n", 6), 6);
+    sock_.Close();
+    EXPECT_EQ(ReadFromPeer(peer_, 6, 1000), "");
 }
 
 TEST_F(SocketTest, DestructionClosesTheConnection) {
