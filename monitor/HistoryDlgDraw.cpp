@@ -36,7 +36,7 @@ std::string ShortTime(std::int64_t utc) {
 }
 
 void TextRightAligned(CDC& dc, int right, int y, const std::string& text) {
-    dc.TextOut(right - dc.GetTextExtent(text).x, y, text);
+    dc.TextOut(right - dc.GetTextExtent(text).cx, y, text);
 }
 
 void DrawGrid(CDC& dc, const RECT& plot) {
@@ -109,7 +109,7 @@ void CHistoryDlg::DrawChart(CDC& dc, const RECT& rect) {
     TextRightAligned(dc, plot.right, ends, ShortTime(m_series.to));
     if (m_series.buckets.empty()) {
         const std::string text = "この期間のデータはありません";
-        const CPoint size = dc.GetTextExtent(text);
-        dc.TextOut(left + (right - left - size.x) / 2, top + (bottom - top - size.y) / 2, text);
+        const CSize size = dc.GetTextExtent(text);
+        dc.TextOut(left + (right - left - size.cx) / 2, top + (bottom - top - size.cy) / 2, text);
     }
 }

@@ -140,11 +140,6 @@ void CDC::FrameRect(const RECT* rect, CBrush* brush) {
     m_painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
 }
 
-CPoint CDC::GetTextExtent(const std::string& text) const {
-    const QFontMetrics fm(*m_font);
-    return CPoint{fm.horizontalAdvance(Printable(text)), fm.height()};
-}
-
 // A context got for a window holds the platform's default font, not the
 // window's own: its metrics are those of the system font.
 CClientDC::CClientDC(CWnd*) : CDC(nullptr, DefaultDcFont()) {}

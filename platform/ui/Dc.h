@@ -104,8 +104,6 @@ public:
     BOOL Polyline(const CPoint* points, int count);
     // A frame one pixel wide along the inside of the rectangle.
     void FrameRect(const RECT* rect, CBrush* brush);
-    // The width and height of the text in the context's font.
-    CPoint GetTextExtent(const std::string& text) const;
 
 protected:
     void ApplyPen();
