@@ -270,8 +270,8 @@ TEST_F(MonitorHistoryTest, RunsAreKeptAndTheMenuOpensTheHistoryOfTheHostUnderThe
     });
     RightClickHost(1);
     ASSERT_EQ(menus.menus.size(), 1U);
-    EXPECT_THAT(menus.menus[0].items, ElementsAre("ホスト名・IPv6 アドレスの追加(&N)...", "履歴(&H)...",
-                                                    "すべてのホストの履歴(&A)..."));
+    EXPECT_THAT(menus.menus[0].items, ElementsAre("ホスト名・IPv6 アドレスの追加(&N)...",
+                                                  "履歴(&H)...", "すべてのホストの履歴(&A)..."));
     EXPECT_THAT(shown, ElementsAre("192.0.2.1", "0 %"));
 
     QTimer::singleShot(0, [&] {
