@@ -103,14 +103,17 @@ bool IsMappedIPv4(const IPv6Address& address, std::uint32_t& ipv4) {
 
 std::string FormatIPv6(const IPv6Address& address) {
     std::string text;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal + std::string.
     if (IsCompatibleIPv4(address)) {
-        text = "::" + HexField(Field(address, 6)) + ":" + HexField(Field(address, 7));
+        text.append("::").append(HexField(Field(address, 6)));
+        text.append(":").append(HexField(Field(address, 7)));
     } else {
         char buf[INET6_ADDRSTRLEN] = {};
         inet_ntop(AF_INET6, address.bytes.data(), buf, sizeof buf);
         text = buf;
     }
-    if (address.scopeId != 0) text += "%" + ZoneText(address.scopeId);
+    if (address.scopeId != 0) text.append("%").append(ZoneText(address.scopeId));
     return text;
 }
 
