@@ -43,7 +43,7 @@ ProbeRecord MinuteProbe(int host, std::int64_t time) {
     probe.time = time;
     probe.host = HostName(host);
     probe.address = "192.0.2." + std::to_string(host + 1);
-    const bool silent = (time / 60 + host * 7) % 997 < 3;
+    const bool silent = (time / 60 + std::int64_t{host} * 7) % 997 < 3;
     probe.sent = silent ? 1 : 4;
     probe.received = silent ? 0 : 4;
     if (!silent) {
@@ -137,7 +137,7 @@ void BM_HistoryFileSize(benchmark::State& state) {
             if (db.Open(kYearEnd).status != StoreStatus::kOk)
                 return state.SkipWithError("no history file");
             for (int minute = 0; minute < kDays * 1440; ++minute)
-                db.Append(MinuteCheck(kYearEnd + 60 * minute));
+                db.Append(MinuteCheck(kYearEnd + std::int64_t{60} * minute));
         }
         const double bytes = static_cast<double>(FileSize(path));
         state.counters["bytes_per_host_day"] = bytes / (kHosts * kDays);
@@ -173,7 +173,7 @@ bool MakeYear(const std::string& path) {
             sums.Bind(3, std::int64_t{lost});
             sums.Bind(4, std::int64_t{240 - 3 * lost});
             sums.Bind(5, std::int64_t{240 - 4 * lost});
-            sums.Bind(6, std::int64_t{(240 - 4 * lost) * 2});
+            sums.Bind(6, std::int64_t{240 - 4 * lost} * 2);
             sums.Step();
             sums.Reset();
         }
@@ -200,6 +200,7 @@ void BM_HistoryWindowOpen(benchmark::State& state) {
     }
     const bool allHosts = state.range(0) == 1;
     std::vector<std::string> hosts;
+    hosts.reserve(kHosts);
     for (int host = 0; host < kHosts; ++host) hosts.push_back(HostName(host));
     for (auto _ : state) {
         CHistoryDlg dlg(path, hosts, allHosts ? std::nullopt : std::optional(HostName(42)),

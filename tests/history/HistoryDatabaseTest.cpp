@@ -227,7 +227,8 @@ TEST_F(HistoryDatabaseTest, PruneGoesInSmallStepsUntilNothingIsLeft) {
     OpenFresh();
     std::vector<ProbeRecord> probes;
     for (int minute = 0; minute < 3000; ++minute)
-        for (const char* host : {"a", "b", "c"}) probes.push_back(Probe(host, 60 * minute, 4));
+        for (const char* host : {"a", "b", "c"})
+            probes.push_back(Probe(host, std::int64_t{60} * minute, 4));
     Append(probes);
     Append({Probe("a", kNow, 4)});
     const PruneCutoffs cut{kNow - 10, 0};

@@ -160,7 +160,7 @@ protected:
 TEST_F(HistoryDiskFullTest, FullDiskPausesTheHistoryAndFreedSpaceResumesIt) {
     clock.now = kStart;
     const std::string path = dir.File("history.sqlite3");
-    WriteFile(dir.File("filler"), std::string(200 * 1024, 'f'));
+    WriteFile(dir.File("filler"), std::string(std::size_t{200} * 1024, 'f'));
     writer = std::make_unique<CHistoryWriter>(std::make_unique<CHistoryDatabase>(path),
                                               RetentionPolicy{}, std::ref(clock));
     std::vector<std::string> notices;

@@ -93,7 +93,7 @@ protected:
         // Two days of one check an hour: "up" always answers, "flaky" drops
         // every probe of the last six hours.
         for (int hour = 48; hour >= 0; --hour) {
-            const std::int64_t t = kNow - hour * 3600;
+            const std::int64_t t = kNow - std::int64_t{hour} * 3600;
             batch.probes.push_back(Probe("up", t, 4, 2));
             batch.probes.push_back(Probe("flaky", t, hour < 6 ? 0 : 4, 4));
         }
@@ -121,16 +121,16 @@ TEST_F(HistoryViewTest, AvailabilityPerHostAndOverAllHosts) {
 
 TEST_F(HistoryViewTest, OutagesComeFromTheAlertingWhereItRecordedThem) {
     EXPECT_THAT(view.Outages("flaky", HistoryRange::k24Hours, kNow),
-                ElementsAre(testing::Field(&Outage::downAt, kNow - 5 * 3600)));
+                ElementsAre(testing::Field(&Outage::downAt, kNow - std::int64_t{5} * 3600)));
     CHistoryDatabase writer(path);
     ASSERT_EQ(writer.Open(kNow).status, StoreStatus::kOk);
     HistoryBatch events;
-    events.stateChanges = {{kNow - 4 * 3600, "flaky", "up", "down"},
+    events.stateChanges = {{kNow - std::int64_t{4} * 3600, "flaky", "up", "down"},
                            {kNow - 3600, "flaky", "down", "up"}};
     ASSERT_EQ(writer.Append(events), StoreStatus::kOk);
     const std::vector<Outage> outages = view.Outages("flaky", HistoryRange::k24Hours, kNow);
     ASSERT_EQ(outages.size(), 1U);
-    EXPECT_EQ(outages[0].downAt, kNow - 4 * 3600);
+    EXPECT_EQ(outages[0].downAt, kNow - std::int64_t{4} * 3600);
     EXPECT_EQ(outages[0].upAt, kNow - 3600);
 }
 
@@ -143,9 +143,9 @@ TEST_F(HistoryViewTest, ChartOfADayComesFromTheProbesAndOfAWeekFromTheHours) {
     EXPECT_EQ(week.buckets.back().totals.probes, 2);
 }
 
-ChartSeries Series(std::vector<std::pair<std::int64_t, ProbeTotals>> buckets) {
+ChartSeries Series(const std::vector<std::pair<std::int64_t, ProbeTotals>>& buckets) {
     ChartSeries series{0, 1000, 100, {}};
-    for (auto& [start, totals] : buckets) series.buckets.push_back({start, totals});
+    for (const auto& [start, totals] : buckets) series.buckets.push_back({start, totals});
     return series;
 }
 

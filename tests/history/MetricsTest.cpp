@@ -231,6 +231,7 @@ int RunCapturing(const std::vector<std::string>& args, const std::string& input,
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
@@ -316,6 +317,7 @@ TEST_F(MetricsExporterTest, NodeExporterServesTheValues) {
                                            "--collector.disable-defaults", "--collector.textfile",
                                            "--collector.textfile.directory=" + dir.Path()};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

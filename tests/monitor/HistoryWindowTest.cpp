@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -60,6 +62,7 @@ public:
 
 std::vector<std::string> Lines(const CListBox& list) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(list.GetCount(), 0)));
     for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.GetText(i));
     return lines;
 }
@@ -100,7 +103,7 @@ protected:
         // A day of checks every ten minutes: "up" answers in 3 ms; "down"
         // stopped answering two hours ago; "gone" is no longer in the list.
         for (int step = 144; step >= 0; --step) {
-            const std::int64_t t = kNow - step * 600;
+            const std::int64_t t = kNow - std::int64_t{step} * 600;
             batch.probes.push_back(Probe("up", t, 4, 3));
             batch.probes.push_back(Probe("down", t, step < 12 ? 0 : 4, 5));
         }
@@ -109,8 +112,8 @@ protected:
     }
     void TearDown() override { dlg->DestroyForTesting(); }
 
-    void Open(std::string historyPath, std::optional<std::string> host) {
-        dlg = std::make_unique<TestHistoryDlg>(std::move(historyPath),
+    void Open(const std::string& historyPath, std::optional<std::string> host) {
+        dlg = std::make_unique<TestHistoryDlg>(historyPath,
                                                std::vector<std::string>{"up", "down", "new"},
                                                std::move(host), [] { return kNow; });
         dlg->CreateForTesting();
