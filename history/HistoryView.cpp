@@ -33,9 +33,9 @@ bool Overlaps(const Outage& outage, std::int64_t from, std::int64_t to) {
 
 }  // namespace
 
-const HistoryRangeSpec& SpecOf(HistoryRange range) {
-    for (const HistoryRangeSpec& spec : kHistoryRanges)
-        if (spec.range == range) return spec;
+const HistoryRangeShape& ShapeOf(HistoryRange range) {
+    for (const HistoryRangeShape& shape : kHistoryRanges)
+        if (shape.range == range) return shape;
     return kHistoryRanges[0];
 }
 
@@ -61,14 +61,14 @@ AvailabilityFigures CHistoryView::Availability(const std::optional<std::string>&
 
 ChartSeries CHistoryView::Chart(const std::optional<std::string>& host, HistoryRange range,
                                 std::int64_t now) {
-    const HistoryRangeSpec& spec = SpecOf(range);
+    const HistoryRangeShape& shape = ShapeOf(range);
     // All hosts together read the hourly sums even for a day: a day's probes
     // of a hundred hosts are too many to read while the window opens.
-    const bool fromProbes = spec.fromProbes && host.has_value();
+    const bool fromProbes = shape.fromProbes && host.has_value();
     ChartSeries series;
     series.bucketSeconds =
-        fromProbes ? spec.bucketSeconds : std::max(spec.bucketSeconds, kSecondsPerHour);
-    series.from = FloorTo(now - spec.seconds, series.bucketSeconds);
+        fromProbes ? shape.bucketSeconds : std::max(shape.bucketSeconds, kSecondsPerHour);
+    series.from = FloorTo(now - shape.seconds, series.bucketSeconds);
     series.to = fromProbes ? now + 1 : HourStart(now) + kSecondsPerHour;
     if (!m_open) return series;
     const std::vector<std::int64_t> ids = m_db.HostIds(host);
@@ -82,7 +82,7 @@ std::vector<Outage> CHistoryView::Outages(const std::optional<std::string>& host
                                           HistoryRange range, std::int64_t now) {
     if (!m_open) return {};
     const std::vector<std::int64_t> ids = m_db.HostIds(host);
-    const std::int64_t from = now - SpecOf(range).seconds;
+    const std::int64_t from = now - ShapeOf(range).seconds;
     const std::int64_t to = now + 1;
     // Changes from before the range too: an outage may have begun earlier.
     const std::vector<StateChangeRecord> changes =
@@ -100,10 +100,10 @@ bool CHistoryView::ExportCsv(const std::optional<std::string>& host, HistoryRang
         if (error) *error = 0;
         return false;
     }
-    const HistoryRangeSpec& spec = SpecOf(range);
+    const HistoryRangeShape& shape = ShapeOf(range);
     const std::vector<std::int64_t> ids = m_db.HostIds(host);
     const bool hourly = range == HistoryRange::k1Year;
-    const std::int64_t from = hourly ? HourStart(now - spec.seconds) : now - spec.seconds;
+    const std::int64_t from = hourly ? HourStart(now - shape.seconds) : now - shape.seconds;
     return ExportHistoryCsv(m_db, ids, from, now + 1, hourly, path, error);
 }
 

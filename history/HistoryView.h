@@ -16,7 +16,7 @@
 
 enum class HistoryRange { k24Hours, k7Days, k30Days, k1Year };
 
-struct HistoryRangeSpec {
+struct HistoryRangeShape {
     HistoryRange range;
     const char* label;
     std::int64_t seconds;
@@ -24,14 +24,14 @@ struct HistoryRangeSpec {
     bool fromProbes;             // else from the hourly sums
 };
 
-inline constexpr HistoryRangeSpec kHistoryRanges[] = {
+inline constexpr HistoryRangeShape kHistoryRanges[] = {
     {HistoryRange::k24Hours, "24 時間", kSecondsPerDay, 300, true},
     {HistoryRange::k7Days, "7 日", 7 * kSecondsPerDay, kSecondsPerHour, false},
     {HistoryRange::k30Days, "30 日", 30 * kSecondsPerDay, 4 * kSecondsPerHour, false},
     {HistoryRange::k1Year, "1 年", 365 * kSecondsPerDay, kSecondsPerDay, false},
 };
 
-const HistoryRangeSpec& SpecOf(HistoryRange range);
+const HistoryRangeShape& ShapeOf(HistoryRange range);
 
 struct AvailabilityFigures {
     std::optional<double> day;  // percent; none without a probe

@@ -80,7 +80,7 @@ BOOL CHistoryDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (m_keepsHistory) m_view.Open();
     FillHostChoices();
-    for (const HistoryRangeSpec& spec : kHistoryRanges) m_comboRange.AddString(spec.label);
+    for (const HistoryRangeShape& shape : kHistoryRanges) m_comboRange.AddString(shape.label);
     m_comboRange.SetCurSel(0);
     if (!m_view.IsOpen()) {
         m_staticNote.SetWindowText(m_keepsHistory ? kNoHistoryYet : kNoHistoryKept);

@@ -1,6 +1,6 @@
 // The desktop entry in $XDG_CONFIG_HOME/autostart/ (~/.config/autostart) that
 // starts kelmar at login in its settings directory (XDG Autostart, Desktop
-// Entry Specification 1.5).
+// Entry standard 1.5).
 #pragma once
 
 #include <string>
