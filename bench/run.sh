@@ -23,7 +23,10 @@ work=$(mktemp -d)
 if [ -z "${BENCH_NO_BUILD:-}" ]; then
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+    # -O2, as Debian builds the package users run (CMake's Release is -O3,
+    # where GCC 12 also warns falsely inside the standard library).
+    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        "${launcher[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" --target ping_bench address_bench mail_bench \
         settings_bench kelmar32 bare_dialog alert_bench history_bench echo_responder
 fi
