@@ -39,6 +39,8 @@ struct AlertEvent {
     // answered probe after it.
     AlertTime since;
     AlertTime at;  // the end of the check that judged it
+    // kDown: the state it left (unknown or up); kUp: down. Unused for kReminder.
+    HostState from = HostState::kUnknown;
     // kUp: from the outage's first failed probe to the first answered one.
     // kReminder: from the first failed probe to now. 0 for kDown.
     long long downSeconds = 0;

@@ -17,6 +17,10 @@ void CAlertGate::RemoveChannel(IAlertChannel* channel) {
     std::erase(m_channels, channel);
 }
 
+void CAlertGate::SetChangeListener(IAlertChannel* listener) {
+    m_changeListener = listener;
+}
+
 void CAlertGate::SetHosts(const std::vector<std::string>& hosts) {
     m_listed = std::unordered_set<std::string>(hosts.begin(), hosts.end());
     m_hasList = true;
@@ -64,9 +68,11 @@ void CAlertGate::RecordFailure(const std::string& host, HostRecord& record, std:
     record.answeredInRow = 0;
     record.failedInRow = std::min(record.failedInRow + 1, AlertRules::kMaxInRow);
     if (record.state == HostState::kDown || record.failedInRow < m_rules.downAfter) return;
+    AlertEvent event = EventOf(AlertEventKind::kDown, host, record, record.runStart);
+    event.from = record.state;
     record.state = HostState::kDown;
     record.downSince = record.runStart;
-    m_pending.push_back(EventOf(AlertEventKind::kDown, host, record, record.downSince));
+    m_pending.push_back(std::move(event));
 }
 
 void CAlertGate::RecordAnswer(const std::string& host, HostRecord& record, std::time_t now) {
@@ -78,6 +84,7 @@ void CAlertGate::RecordAnswer(const std::string& host, HostRecord& record, std::
     record.state = HostState::kUp;
     if (!wasDown) return;  // unknown -> up is nothing to tell
     AlertEvent event = EventOf(AlertEventKind::kUp, host, record, record.runStart);
+    event.from = HostState::kDown;
     event.downSeconds = record.runStart - record.downSince;
     m_pending.push_back(std::move(event));
 }
@@ -87,6 +94,10 @@ void CAlertGate::EndCheck(AlertSource source) {
     const AlertTime at = TimeOf(now);
     const std::uint64_t check = m_check++;
     for (AlertEvent& event : m_pending) event.at = at;
+    // The record of changes hears them as judged, quiet hours or not.
+    if (m_changeListener != nullptr && !m_pending.empty()) {
+        m_changeListener->Deliver(AlertBatch{source, false, at, m_pending});
+    }
     if (m_rules.InQuietHours(at.local)) {
         m_held.insert(m_held.end(), std::make_move_iterator(m_pending.begin()),
                       std::make_move_iterator(m_pending.end()));

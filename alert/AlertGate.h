@@ -47,6 +47,11 @@ public:
     // outlive the gate or be removed first.
     void AddChannel(IAlertChannel* channel);
     void RemoveChannel(IAlertChannel* channel);
+    // One listener (the history) hears each check's changes of state as they
+    // are judged, at the check's end: inside the quiet hours too, without
+    // reminders. None (nullptr) by default; it must outlive the gate or be
+    // set to none first.
+    void SetChangeListener(IAlertChannel* listener);
 
     // The host list after a load: hosts not in it lose their state and any
     // change still held for them. The counts cover exactly these hosts.
@@ -86,6 +91,7 @@ private:
     const IAlertClock& m_clock;
     AlertRules m_rules;
     std::vector<IAlertChannel*> m_channels;
+    IAlertChannel* m_changeListener = nullptr;
     std::unordered_map<std::string, HostRecord> m_hosts;
     std::unordered_set<std::string> m_listed;
     bool m_hasList = false;

@@ -26,6 +26,18 @@ bool IsRun(CheckKind kind) {
     return kind == CheckKind::kPingRun || kind == CheckKind::kScheduled;
 }
 
+const char* StateName(HostState state) {
+    switch (state) {
+        case HostState::kUp:
+            return "up";
+        case HostState::kDown:
+            return "down";
+        case HostState::kUnknown:
+            break;
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 CHistoryObserver::CHistoryObserver(const UtcClock& clock) {
@@ -58,6 +70,15 @@ void CHistoryObserver::OnCheckEnded(CheckKind kind) {
     if (!written && !std::exchange(m_metricsFailed, true))
         m_notices.emplace_back(kNoticeMetricsFailed);
     if (written) m_metricsFailed = false;
+}
+
+void CHistoryObserver::Deliver(const AlertBatch& changes) {
+    for (const AlertEvent& event : changes.events) {
+        if (event.kind == AlertEventKind::kReminder) continue;
+        const HostState to =
+            event.kind == AlertEventKind::kDown ? HostState::kDown : HostState::kUp;
+        RecordStateChange(event.host, StateName(event.from), StateName(to), event.since.wall);
+    }
 }
 
 void CHistoryObserver::RecordStateChange(const std::string& host, const std::string& from,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "alert/AlertChannel.h"
 #include "history/HistoryRecorder.h"
 #include "history/MetricsExporter.h"
 #include "history/UtcClock.h"
@@ -19,13 +20,16 @@
 inline constexpr unsigned kHistoryNoticeTimerId = 0x110001;
 inline constexpr unsigned kHistoryNoticePeriodMs = 1000;
 
-class CHistoryObserver : public ICheckObserver {
+// Also the alert gate's listener of changes: each host's change of state is
+// kept as the gate judges it, from the time its run of probes began.
+class CHistoryObserver : public ICheckObserver, public IAlertChannel {
 public:
     // Reads the settings; the settings path must be formed.
     explicit CHistoryObserver(const UtcClock& clock);
 
     void OnProbe(CheckKind kind, const ProbeOutcome& outcome) override;
     void OnCheckEnded(CheckKind kind) override;
+    void Deliver(const AlertBatch& changes) override;
 
     // The alerting's events: a host's change of state ("up", "down"), and an
     // alert's delivery on a channel with its outcome; times in UTC seconds.

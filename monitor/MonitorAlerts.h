@@ -38,6 +38,8 @@ public:
     // it hears every batch from now on and must outlive this or be removed.
     void AddChannel(IAlertChannel* channel) { m_gate.AddChannel(channel); }
     void RemoveChannel(IAlertChannel* channel) { m_gate.RemoveChannel(channel); }
+    // The history's record of every change of state (CAlertGate::SetChangeListener).
+    void SetChangeListener(IAlertChannel* listener) { m_gate.SetChangeListener(listener); }
 
     bool InQuietHoursNow() const { return m_gate.InQuietHoursNow(); }
     CMailAlertChannel& Mail() { return m_mail; }

@@ -14,6 +14,7 @@ void CMonitorDlg::KeepHistory() {
 void CMonitorDlg::StartHistory() {
     m_history = std::make_unique<CHistoryObserver>(&UtcSecondsNow);
     AddCheckObserver(m_history.get());
+    m_alerts.SetChangeListener(m_history.get());
     // The history's writer works on a thread of its own; what it has to say
     // is shown from here, between the window's handlers, never inside a check.
     SetTimer(kHistoryNoticeTimerId, kHistoryNoticePeriodMs, &CMonitorDlg::HistoryNoticeProc);

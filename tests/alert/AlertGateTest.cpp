@@ -229,6 +229,46 @@ TEST_F(AlertGateTest, ChangesHeldInQuietHoursForARemovedHostAreDropped) {
     EXPECT_EQ(Describe(channel.batches[0]), "summary[down b]");
 }
 
+// The history's record: every change as judged, inside the quiet hours as
+// they happen (the channels hear only the summary afterwards), never a
+// reminder, each with the state it left.
+TEST_F(AlertGateTest, TheChangeListenerHearsEveryChangeAsJudgedQuietHoursOrNot) {
+    gate.SetRules(Rules(1, 1, 1, "00:00", "01:00"));
+    gate.AddChannel(&channel);
+    RecordingChannel changes;
+    gate.SetChangeListener(&changes);
+    const auto check = [&](const char* utc, bool answered) {
+        clock.now = Utc(utc);
+        Probe("a", answered);
+        gate.EndCheck(AlertSource::kScheduled);
+    };
+    check("2024-03-05 00:10", false);  // quiet: held from the channels
+    check("2024-03-05 00:40", true);
+    check("2024-03-05 00:50", false);
+    check("2024-03-05 01:10", false);  // after the quiet hours: the summary
+    check("2024-03-05 01:12", false);  // a reminder
+    ASSERT_THAT(channel.batches, testing::SizeIs(2));
+    EXPECT_EQ(Describe(channel.batches[1]), "[remind a 22m]");
+    std::vector<std::string> heard;
+    for (const AlertBatch& batch : changes.batches) {
+        ASSERT_FALSE(batch.quietSummary);
+        for (const AlertEvent& e : batch.events) {
+            heard.push_back(std::string(KindWord(e.kind)) + " from " +
+                            (e.from == HostState::kUp     ? "up"
+                             : e.from == HostState::kDown ? "down"
+                                                          : "unknown") +
+                            " since " +
+                            std::to_string((e.since.wall - Utc("2024-03-05 00:00")) / 60));
+        }
+    }
+    EXPECT_THAT(heard, testing::ElementsAre("down from unknown since 10", "up from down since 40",
+                                            "down from up since 50"));
+    gate.SetChangeListener(nullptr);
+    check("2024-03-05 01:20", true);
+    EXPECT_THAT(channel.batches, testing::SizeIs(3));
+    EXPECT_THAT(changes.batches, testing::SizeIs(3));
+}
+
 TEST_F(AlertGateTest, CountsCoverTheListedHostsWithTheirStates) {
     gate.SetHosts({"a", "b", "c", "a"});
     Probe("a", true);

@@ -294,6 +294,22 @@ TEST_F(MonitorHistoryTest, RunsAreKeptAndTheMenuOpensTheHistoryOfTheHostUnderThe
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The alerting's judgement of each change is kept beside the probes: the
+// silent host down from its first failed probe, up again when it answers.
+TEST_F(MonitorHistoryTest, ChangesOfStateAreKeptAsTheAlertingJudgesThem) {
+    Start({"HISTORYDB=" + dir.File("h.sqlite3"), "DOWNAFTER=1", "UPAFTER=1"});
+    ClickButton(dlg.m_btnPing);
+    net.Answers("192.0.2.1");
+    ClickButton(dlg.m_btnPing);
+    ASSERT_TRUE(WaitForHistory());
+    CHistoryDatabase db(dir.File("h.sqlite3"));
+    ASSERT_TRUE(db.OpenForReading());
+    std::vector<std::string> changes;
+    for (const StateChangeRecord& c : db.StateChanges(db.HostIds(std::nullopt), 0, INT64_MAX))
+        changes.push_back(c.host + " " + c.from + ">" + c.to);
+    EXPECT_THAT(changes, ElementsAre("192.0.2.1 unknown>down", "192.0.2.1 down>up"));
+}
+
 TEST_F(MonitorHistoryTest, DamagedHistoryFileIsSaidOnceOnTheStatusLine) {
     ASSERT_EQ(mkdir(dir.File("state").c_str(), 0700), 0);
     WriteFileBytes(dir.File("state/h.sqlite3"), std::string(4096, 'z'));
