@@ -43,14 +43,17 @@ for f in "${units[@]}"; do
     fi
 done
 
+# The compile commands are GCC's: a warning option clang lacks is no finding.
+tidy=(clang-tidy --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option)
+
 # One file per run, the largest first: the runs end close together instead of
 # one core finishing a batch of big tests alone.
 echo "lint: clang-tidy over ${#units[@]} files, $jobs at a time"
 ls -S "${units[@]}" |
-    xargs -P "$jobs" -n 1 clang-tidy -p "$lint_dir" --quiet --warnings-as-errors='*' 2>/dev/null ||
+    xargs -P "$jobs" -n 1 "${tidy[@]}" -p "$lint_dir" 2>/dev/null ||
     tidy_ok=0
 ls -S "${fuzz_units[@]}" |
-    xargs -P "$jobs" -n 1 clang-tidy -p build/lint-fuzz --quiet --warnings-as-errors='*' 2>/dev/null ||
+    xargs -P "$jobs" -n 1 "${tidy[@]}" -p build/lint-fuzz 2>/dev/null ||
     tidy_ok=0
 
 if ((!format_ok)); then echo "lint: clang-format wants changes (clang-format -i the files above)" >&2; fi
