@@ -1,7 +1,8 @@
 // One kelmar per settings directory: a lock file beside KELMAR32.INI held
 // with flock (the kernel lets go of it when its process ends, so the lock of
-// a dead process is simply taken over), and a local socket on which the
-// first process hears a second start and raises its window.
+// a dead process is simply taken over), and a Unix-domain socket (mode
+// 0600) on which the first process hears a second start and raises its
+// window: the later start writes "raise\n", the first answers "ok\n".
 #pragma once
 
 #include <functional>

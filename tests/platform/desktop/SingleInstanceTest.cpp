@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,35 @@ TEST_F(SingleInstanceTest, TheFirstHearsALaterStartAndAnswersIt) {
     }
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(answer, "ok\n");
+}
+
+// Another user on the machine must not reach the socket (in /tmp where
+// there is no runtime directory); it goes with the first process.
+TEST_F(SingleInstanceTest, TheSocketIsTheUsersOnlyAndGoesWithTheFirst) {
+    const std::string path = CSingleInstance::SocketPath(dir.Path());
+    {
+        CSingleInstance first(dir.Path());
+        ASSERT_EQ(first.Claim(), CSingleInstance::Start::kFirst);
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600U);
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// A second start in this process: its request waits in the first's queue
+// (this thread answers only from the event loop), so it gives up after its
+// bounded wait, and the first raises its window once the loop runs.
+TEST_F(SingleInstanceTest, ASecondStartRaisesTheFirstAndWaitsABoundedTime) {
+    CSingleInstance first(dir.Path());
+    ASSERT_EQ(first.Claim(), CSingleInstance::Start::kFirst);
+    int raised = 0;
+    first.SetRaiseHandler([&] { ++raised; });
+    CSingleInstance second(dir.Path());
+    EXPECT_EQ(second.Claim(), CSingleInstance::Start::kSecond);
+    for (int round = 0; round < 200 && raised == 0; ++round) ProcessEventsFor(10);
+    EXPECT_EQ(raised, 1);
 }
 
 TEST_F(SingleInstanceTest, OtherDirectoriesAreNotInTheWay) {
