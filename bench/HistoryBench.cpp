@@ -11,6 +11,7 @@
 // making it takes a minute or two.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <QApplication>
 #include <QWidget>
@@ -67,6 +68,18 @@ HistoryBatch MinuteCheck(std::int64_t time) {
     return batch;
 }
 
+// An hour of one-minute checks from time on, as one batch: the year's file
+// holds what the checks would leave, made in a fraction of the checks' time.
+HistoryBatch HourOfChecks(std::int64_t time, int minutes = 60) {
+    HistoryBatch batch;
+    batch.probes.reserve(static_cast<std::size_t>(minutes) * kHosts);
+    for (int minute = 0; minute < minutes; ++minute) {
+        for (int host = 0; host < kHosts; ++host)
+            batch.probes.push_back(MinuteProbe(host, time + std::int64_t{60} * minute));
+    }
+    return batch;
+}
+
 std::string TempFolder() {
     char pattern[] = "/tmp/kelmar-bench-history-XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -105,7 +118,9 @@ void BM_HistoryCheckHandOver(benchmark::State& state) {
     RemoveHistory(path);
     rmdir(dir.c_str());
 }
-BENCHMARK(BM_HistoryCheckHandOver)->Arg(100)->Unit(benchmark::kMicrosecond);
+// A fixed count: the writer's wait lies outside the timing, so a minimum
+// time would run tens of thousands of checks, minutes of them.
+BENCHMARK(BM_HistoryCheckHandOver)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_HistoryCheckWrite(benchmark::State& state) {
     const std::string dir = TempFolder();
@@ -146,9 +161,11 @@ void BM_HistoryFileSize(benchmark::State& state) {
         rmdir(dir.c_str());
     }
 }
-BENCHMARK(BM_HistoryFileSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A size, not a time: once is enough.
+BENCHMARK(BM_HistoryFileSize)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
-// The year: 30 days of one-minute probes through the writer's own path, and
+// The year: 30 days of one-minute probes through the writer's own path (an
+// hour to a batch), and
 // the hourly sums of the 335 days before them as the probes would have left
 // them (their probes long pruned).
 bool MakeYear(const std::string& path) {
@@ -179,8 +196,10 @@ bool MakeYear(const std::string& path) {
         }
     }
     sql.Exec("COMMIT");
-    for (std::int64_t t = rawStart + 60; t < kYearEnd; t += 60)
-        if (db.Append(MinuteCheck(t)) != StoreStatus::kOk) return false;
+    for (std::int64_t t = rawStart + 60; t < kYearEnd; t += kSecondsPerHour) {
+        const auto minutes = static_cast<int>(std::min<std::int64_t>(60, (kYearEnd - t) / 60));
+        if (db.Append(HourOfChecks(t, minutes)) != StoreStatus::kOk) return false;
+    }
     db.SetLastPrune(kYearEnd);
     return true;
 }
