@@ -51,7 +51,7 @@ echo "bench: probes"
 echo "bench: sweep"
 "${in_ns[@]}" "$dir/bench/address_bench" --benchmark_format=json \
     --benchmark_repetitions=$(((runs + 1) / 2)) --benchmark_report_aggregates_only=false \
-    --benchmark_filter='BM_(SweepTestHostsReal|FpingSameRange/.*)$' >"$out/address.json"
+    --benchmark_filter='BM_(SweepTestHostsReal|FpingSameRange)(/.*)?$' >"$out/address.json"
 echo "bench: settings"
 "$dir/bench/settings_bench" --benchmark_format=json "${reps[@]}" >"$out/settings.json"
 
