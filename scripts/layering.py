@@ -26,6 +26,10 @@ LAYERS = {
     "platform/tcp": (("platform/base",), PLATFORM),
     "platform/secret": (("platform/base",), PLATFORM),
     "platform/store": (("platform/base",), PLATFORM),
+    # JSON text through Qt's JSON classes, behind a header of plain C++.
+    "platform/json": (("platform/base",), {"std", "qt"}),
+    # HTTP over libcurl, loaded on first use; its worker threads.
+    "platform/http": (("platform/base",), PLATFORM),
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
@@ -44,10 +48,13 @@ LAYERS = {
     # clock; the probe's outcome is what it judges.
     "alert": (("ping", "platform/base"), SYSTEM),
     # The probes' outcomes kept; the database file through platform/store.
+    # The webhook targets: their message forms, queues and settings.
+    "hook": (("alert", "platform/http", "platform/json", "platform/secret", "platform/text",
+              "platform/base"), SYSTEM),
     "history": (("ping", "platform/store", "platform/base"), SYSTEM),
     "res": (("platform/base",), SYSTEM),
     "address": (("ping", "res", "platform/ui", "platform/base"), SYSTEM),
-    "monitor": (("settings", "ping", "history", "mail", "schedule", "address", "alert", "res",
+    "monitor": (("settings", "ping", "history", "mail", "schedule", "address", "alert", "hook", "res",
                  "platform/ui", "platform/desktop", "platform/secret", "platform/text",
                  "platform/base"), SYSTEM),
     "app": (("monitor", "settings", "res", "platform/ui", "platform/desktop", "platform/base"),
