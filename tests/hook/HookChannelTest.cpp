@@ -70,8 +70,10 @@ protected:
 TEST_F(HookChannelTest, EachTargetGetsItsOwnFormAndHeaders) {
     CHookChannel channel(FastPolicy());
     std::vector<HookEndpoint> endpoints;
-    endpoints.push_back(Endpoint(HookKind::kNtfy, "push", sink.Url("ok/ntfy"), sink.CaFile(), "tk_1"));
-    endpoints.push_back(Endpoint(HookKind::kSlack, "chat", sink.Url("ok/slack"), sink.CaFile(), "tk_2"));
+    endpoints.push_back(
+        Endpoint(HookKind::kNtfy, "push", sink.Url("ok/ntfy"), sink.CaFile(), "tk_1"));
+    endpoints.push_back(
+        Endpoint(HookKind::kSlack, "chat", sink.Url("ok/slack"), sink.CaFile(), "tk_2"));
     HookEndpoint off = Endpoint(HookKind::kJson, "off", sink.Url("ok/off"), sink.CaFile());
     off.target.on = false;
     endpoints.push_back(std::move(off));
@@ -106,8 +108,7 @@ TEST_F(HookChannelTest, AFailedDeliverySaysWhyWithoutTheSecrets) {
         Endpoint(HookKind::kDiscord, "down", sink.Url("500/XXsecretXX"), sink.CaFile()));
     endpoints.push_back(Endpoint(HookKind::kSlack, "refused",
                                  "https://127.0.0.1:1/services/XXsecretXX", sink.CaFile()));
-    endpoints.push_back(
-        Endpoint(HookKind::kSlack, "untrusted", sink.Url("ok/XXsecretXX"), ""));
+    endpoints.push_back(Endpoint(HookKind::kSlack, "untrusted", sink.Url("ok/XXsecretXX"), ""));
     channel.SetTargets(std::move(endpoints));
     channel.Deliver(DownBatch("web"));
     const auto outcomes = OutcomesOf(channel, 3, 30s);

@@ -33,11 +33,10 @@ HookTarget Target(HookKind kind, std::string label, bool on = true) {
 
 TEST_F(HookSettingsTest, TargetsReadBackAsWritten) {
     GivenSettings("TIMER=15\n");
-    std::vector<HookTarget> targets = {Target(HookKind::kNtfy, "携帯 (ntfy)"),
-                                       Target(HookKind::kSlack, "運用チャンネル", false),
-                                       Target(HookKind::kDiscord, "discord"),
-                                       Target(HookKind::kTeams, "Teams"),
-                                       Target(HookKind::kJson, "汎用")};
+    std::vector<HookTarget> targets = {
+        Target(HookKind::kNtfy, "携帯 (ntfy)"), Target(HookKind::kSlack, "運用チャンネル", false),
+        Target(HookKind::kDiscord, "discord"), Target(HookKind::kTeams, "Teams"),
+        Target(HookKind::kJson, "汎用")};
     targets[4].caFile = "/etc/kelmar/ca.pem";
     ASSERT_TRUE(WriteHookTargets(targets));
     EXPECT_EQ(ReadHookTargets(), targets);
