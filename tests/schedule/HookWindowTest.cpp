@@ -7,6 +7,9 @@
 
 #include <QJsonDocument>
 
+#include <fstream>
+
+#include "platform/http/HttpPost.h"
 #include "platform/ui/Timers.h"
 #include "settings/HookSettings.h"
 #include "tests/alert/AlertTestSupport.h"
@@ -63,6 +66,29 @@ protected:
     FakeAlertClock clock;
     HookSink sink;
 };
+
+bool LibcurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libcurl") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// libcurl costs the start nothing: a window whose targets are off or have no
+// URL never loads it, also when a host's state changes.
+TEST_F(HookWindowTest, LibcurlIsNotLoadedWithoutATargetToPost) {
+    if (HttpLibraryLoadedForTesting()) GTEST_SKIP() << "an earlier case of this process posted";
+    StartWithTargets({}, {"HOOK1KIND=slack", "HOOK1LABEL=off", "HOOK1ON=0", "HOOK2KIND=json",
+                          "HOOK2LABEL=no url"});
+    EXPECT_EQ(dlg.m_staticStatus.GetWindowText(),
+              "通知先「no url」の URL をキーリングから読めません");
+    Tick();
+    ProcessEventsFor(100);
+    EXPECT_FALSE(LibcurlMapped());
+    EXPECT_FALSE(HttpLibraryLoadedForTesting());
+}
 
 TEST_F(HookWindowTest, AChangeOfStateReachesEachTargetInItsForm) {
     const std::string ca = sink.CaFile();
