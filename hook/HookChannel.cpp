@@ -49,7 +49,7 @@ HttpRequest HookRequest(const HookEndpoint& endpoint, const HookMessage& message
 std::string DescribeHttpResponse(const HttpResponse& response) {
     switch (response.outcome) {
         case HttpOutcome::kAnswered: {
-            const std::string status = "HTTP " + std::to_string(response.status);
+            std::string status = "HTTP " + std::to_string(response.status);
             if (response.status / 100 == 3) return status + " (転送先へは送りません)";
             return status;
         }
@@ -62,7 +62,7 @@ std::string DescribeHttpResponse(const HttpResponse& response) {
     return response.error.empty() ? "送信できませんでした" : response.error;
 }
 
-CHookChannel::CHookChannel(HttpRetryPolicy policy) : m_policy(std::move(policy)) {}
+CHookChannel::CHookChannel(HttpRetryPolicy policy) : m_policy(policy) {}
 
 // The queues go first: their threads report into the members below them.
 CHookChannel::~CHookChannel() {

@@ -94,12 +94,12 @@ JsonValue EventObject(const AlertEvent& event) {
     });
 }
 
-JsonValue WithVersion(JsonValue object, const HookForm& form) {
+JsonValue WithVersion(const JsonValue& object, const HookForm& form) {
     Members members;
     for (std::size_t i = 0; i < object.keys().size(); ++i)
         members.emplace_back(object.keys()[i], object.items()[i]);
     members.emplace_back("version", form.version);
-    return JsonValue::Object(std::move(members));
+    return JsonValue::Object(members);
 }
 
 JsonValue SummaryObject(const AlertBatch& batch, const HookForm& form) {
@@ -176,7 +176,7 @@ JsonValue ChatBody(const HookForm& form, const Words& words) {
     return JsonValue::Object({});
 }
 
-HookMessage MessageOf(JsonValue body, bool reminder) {
+HookMessage MessageOf(const JsonValue& body, bool reminder) {
     return {WriteJson(body), {kJsonType}, reminder};
 }
 

@@ -24,7 +24,7 @@ struct HttpLimits {
     int connectMs = 10 * 1000;
     int totalMs = 20 * 1000;
     // A reply's body is kept up to this; the rest is read and dropped.
-    std::size_t maxBody = 16 * 1024;
+    std::size_t maxBody = std::size_t{16} * 1024;
 };
 
 enum class HttpOutcome {

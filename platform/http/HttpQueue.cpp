@@ -16,7 +16,7 @@ bool WorthAnotherTry(const HttpResponse& response) {
 }  // namespace
 
 CHttpQueue::CHttpQueue(HttpRetryPolicy policy, std::function<void(const HttpReport&)> report)
-    : m_policy(std::move(policy)), m_report(std::move(report)) {}
+    : m_policy(policy), m_report(std::move(report)) {}
 
 CHttpQueue::~CHttpQueue() {
     {

@@ -46,14 +46,14 @@ JsonValue JsonValue::Array(std::vector<JsonValue> items) {
     return value;
 }
 
-JsonValue JsonValue::Object(std::vector<std::pair<std::string, JsonValue>> members) {
+JsonValue JsonValue::Object(const std::vector<std::pair<std::string, JsonValue>>& members) {
     JsonValue value;
     value.m_type = Type::kObject;
     value.m_keys.reserve(members.size());
     value.m_items.reserve(members.size());
-    for (auto& [key, item] : members) {
-        value.m_keys.push_back(std::move(key));
-        value.m_items.push_back(std::move(item));
+    for (const auto& [key, item] : members) {
+        value.m_keys.push_back(key);
+        value.m_items.push_back(item);
     }
     return value;
 }

@@ -21,7 +21,7 @@ public:
 
     static JsonValue Array(std::vector<JsonValue> items);
     // Members in any order; a reader sees them by name (the writer sorts them).
-    static JsonValue Object(std::vector<std::pair<std::string, JsonValue>> members);
+    static JsonValue Object(const std::vector<std::pair<std::string, JsonValue>>& members);
 
     Type type() const { return m_type; }
     const std::string& text() const { return m_text; }

@@ -72,7 +72,7 @@ std::string ShownText(HookKind kind, const QJsonObject& body) {
             std::string text;
             const QJsonArray blocks =
                 body["attachments"][0]["content"].toObject()["body"].toArray();
-            for (const QJsonValue& block : blocks) text += Text(block["text"]) + "\n";
+            for (const QJsonValue block : blocks) text += Text(block["text"]) + "\n";
             return text;
         }
         case HookKind::kJson:
@@ -136,7 +136,7 @@ TEST(HookMessageTest, TeamsSendsOneAdaptiveCard) {
     const QJsonArray blocks = card["body"].toArray();
     ASSERT_GE(blocks.size(), 2);
     EXPECT_EQ(Text(blocks[0]["text"]), "ホスト停止: web");
-    for (const QJsonValue& block : blocks) {
+    for (const QJsonValue block : blocks) {
         EXPECT_EQ(Text(block["type"]), "TextBlock");
         EXPECT_THAT(Text(block["text"]), ::testing::Not(HasSubstr("\n")));
     }
@@ -165,6 +165,7 @@ TEST(HookMessageTest, GenericJsonDescribesEachEvent) {
 
 TEST(HookMessageTest, AGroupedBatchIsOneMessageOnEveryKind) {
     std::vector<AlertEvent> events;
+    events.reserve(31);
     for (int i = 0; i < 30; ++i)
         events.push_back(Event(AlertEventKind::kDown, "h" + std::to_string(i)));
     events.push_back(Event(AlertEventKind::kUp, "back"));
@@ -201,7 +202,7 @@ TEST(HookMessageTest, AQuietHoursSummaryIsMarkedAsOne) {
 TEST(HookMessageTest, HostileHostNamesSurviveEveryForm) {
     const std::string hosts[] = {
         "サーバー\"室\"\\1",
-        std::string("a\x01\x1f\tb\x7f", 7),
+        std::string("a\x01\x1f\tb\x7f", 6),
         "</script>{\"text\":\"x\"}",
         "\xe2\x80\xa8line\xe2\x80\xa9sep",
     };

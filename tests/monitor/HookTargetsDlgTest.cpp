@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -115,6 +116,7 @@ protected:
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
+        lines.reserve(static_cast<std::size_t>(std::max(dlg.m_listTargets.GetCount(), 0)));
         for (int i = 0; i < dlg.m_listTargets.GetCount(); ++i)
             lines.push_back(dlg.m_listTargets.GetText(i));
         return lines;
@@ -202,10 +204,11 @@ TEST_F(HookTargetsDlgTest, ATestSendThatCannotGoSaysWhy) {
 
 TEST_F(HookTargetsDlgTest, TheTargetsDialogRefusesWhatCannotWork) {
     Open();
-    const struct {
+    struct RefusedCase {
         TargetEntry entry;
-        const char* words;
-    } cases[] = {
+        const char* words = "";
+    };
+    const RefusedCase cases[] = {
         {{1, "", "https://hooks.example/x", "", "", ""}, "名前"},
         {{1, "a", "hooks.example/x", "", "", ""}, "https://"},
         {{0, "b", "https://ntfy.example", "", "", ""}, "トピック"},

@@ -21,6 +21,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 pid_t Spawn(const std::vector<std::string>& args, int outFd) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
