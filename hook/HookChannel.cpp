@@ -1,10 +1,12 @@
 #include "hook/HookChannel.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr const char* kJsonTypeHeader = "Content-Type: application/json";
+constexpr const char* kBearerPrefix = "Authorization: Bearer ";
 // Outcomes kept for a window that does not take them: the latest count.
 constexpr std::size_t kMaxOutcomes = 100;
 
@@ -38,8 +40,12 @@ HttpRequest HookRequest(const HookEndpoint& endpoint, const HookMessage& message
     request.headers = message.headers;
     if (request.headers.empty()) request.headers.push_back(kJsonTypeHeader);
     if (TakesToken(endpoint.target.kind) && !endpoint.token.empty()) {
-        std::string line = "Authorization: Bearer " + std::string(endpoint.token.view());
-        request.secretHeader = SecretString::Take(line);
+        // Made in secret memory: no plain copy of the token is left behind.
+        const std::string_view prefix = kBearerPrefix;
+        const std::string_view token = endpoint.token.view();
+        request.secretHeader = SecretString::OfSize(prefix.size() + token.size());
+        std::copy(prefix.begin(), prefix.end(), request.secretHeader.data());
+        std::copy(token.begin(), token.end(), request.secretHeader.data() + prefix.size());
     }
     request.body = message.body;
     request.caFile = endpoint.target.caFile;

@@ -97,18 +97,25 @@ std::string ErrorText(const CurlApi& curl, CURLcode code, const char* detail,
     return std::string(words);
 }
 
+// An easy handle with its header list, and the plain copies of the URL and
+// the secret header that curl's options need, wiped when it goes.
 class Handle {
 public:
     explicit Handle(const CurlApi& curl) : curl_(curl), easy_(curl.easy_init()) {}
     ~Handle() {
         if (headers_ != nullptr) curl_.slist_free_all(headers_);
         if (easy_ != nullptr) curl_.easy_cleanup(easy_);
+        SecretString::Wipe(url);
+        SecretString::Wipe(secretLine);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     CURL* get() const { return easy_; }
     void AddHeader(const char* line) { headers_ = curl_.slist_append(headers_, line); }
     curl_slist* headers() const { return headers_; }
+
+    std::string url;
+    std::string secretLine;
 
 private:
     const CurlApi& curl_;
@@ -119,9 +126,8 @@ private:
 void SetOptions(const CurlApi& curl, Handle& handle, const HttpRequest& request,
                 const HttpLimits& limits, Transfer& transfer, char* errorBuffer) {
     CURL* easy = handle.get();
-    // Copied by curl, so the secret's own pages are the only other copy.
-    const std::string url(request.url.view());
-    curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    handle.url = std::string(request.url.view());
+    curl.easy_setopt(easy, CURLOPT_URL, handle.url.c_str());
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -141,8 +147,8 @@ void SetOptions(const CurlApi& curl, Handle& handle, const HttpRequest& request,
                      static_cast<curl_off_t>(request.body.size()));
     for (const std::string& line : request.headers) handle.AddHeader(line.c_str());
     if (!request.secretHeader.empty()) {
-        const std::string line(request.secretHeader.view());
-        handle.AddHeader(line.c_str());
+        handle.secretLine = std::string(request.secretHeader.view());
+        handle.AddHeader(handle.secretLine.c_str());
     }
     // No "Expect: 100-continue" wait on a larger body.
     handle.AddHeader("Expect:");
