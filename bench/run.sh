@@ -28,7 +28,7 @@ if [ -z "${BENCH_NO_BUILD:-}" ]; then
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
         "${launcher[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" --target ping_bench address_bench mail_bench \
-        settings_bench kelmar32 bare_dialog alert_bench history_bench echo_responder
+        settings_bench kelmar32 bare_dialog alert_bench history_bench hook_bench echo_responder
 fi
 
 smtpd_pid=
@@ -57,6 +57,9 @@ echo "bench: settings"
 
 echo "bench: alerts"
 "$dir/bench/alert_bench" --benchmark_format=json "${reps[@]}" >"$out/alert.json"
+
+echo "bench: webhooks"
+"$dir/bench/hook_bench" --benchmark_format=json "${reps[@]}" >"$out/hook.json"
 
 echo "bench: delivery"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -152,7 +152,8 @@ def main():
     out, readme = Path(sys.argv[1]), Path(sys.argv[2])
     t = {}
     for path in sorted(out.glob("*.json")):
-        if path.name.startswith(("ping", "address", "settings", "mail", "alert", "history")):
+        if path.name.startswith(("ping", "address", "settings", "mail", "alert", "history",
+                                  "hook")):
             for name, runs in samples_ms(path).items():
                 t.setdefault(name, []).extend(runs)
     g = t.get
@@ -211,6 +212,11 @@ def main():
             verdict(g("BM_DeliverResultsList"), smtplib, "smtplib", goal=1.0) +
             ". One connection per delivery on both sides; the server (aiosmtpd) is the floor "
             "for both"),
+        row("a host's change of state to its webhook request at a local HTTPS sink",
+            g("BM_HookStateChangeToSink"), g("BM_CurlCommandToSink"),
+            "`curl` posting the same body",
+            verdict(g("BM_HookStateChangeToSink"), g("BM_CurlCommandToSink"), "curl", goal=1.2) +
+            ". A new TLS connection per request on both sides; the sink is the floor for both"),
         row("a check's alert bookkeeping and notification, 1,000 hosts all changing",
             g("BM_AlertCheckChanging/1000"), [1.0], "the 1 ms goal",
             goal_verdict(g("BM_AlertCheckChanging/1000"), 1.0, "1 ms beside a check") +

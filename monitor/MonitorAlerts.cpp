@@ -37,9 +37,13 @@ std::tm CMonitorAlerts::Clock::ToLocal(std::time_t wall) const {
     return g_clockForTesting ? g_clockForTesting->ToLocal(wall) : CSystemAlertClock().ToLocal(wall);
 }
 
-CMonitorAlerts::CMonitorAlerts() = default;
+CMonitorAlerts::CMonitorAlerts() {
+    m_gate.AddChannel(&m_hooks);
+}
 
-CMonitorAlerts::~CMonitorAlerts() = default;
+CMonitorAlerts::~CMonitorAlerts() {
+    m_gate.RemoveChannel(&m_hooks);
+}
 
 void CMonitorAlerts::UseDesktop(IDesktopNotifier* notifier, ITrayIcon* tray) {
     if (m_desktop) m_gate.RemoveChannel(m_desktop.get());

@@ -1,6 +1,7 @@
 // The monitor window's alerts: the one gate, fed by every probe the window
 // makes, with the desktop and mail channels behind it as the notification
-// settings ask, and the tray icon showing the hosts' states.
+// settings ask, the webhook targets, and the tray icon showing the hosts'
+// states.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "alert/AlertClock.h"
 #include "alert/AlertGate.h"
+#include "hook/HookChannel.h"
 #include "monitor/CheckObserver.h"
 #include "monitor/DesktopAlertChannel.h"
 #include "monitor/MailAlertChannel.h"
@@ -43,6 +45,8 @@ public:
 
     bool InQuietHoursNow() const { return m_gate.InQuietHoursNow(); }
     CMailAlertChannel& Mail() { return m_mail; }
+    // The webhook targets, which hear every batch (none: nothing is sent).
+    CHookChannel& Hooks() { return m_hooks; }
     const CAlertGate& Gate() const { return m_gate; }
 
 private:
@@ -57,6 +61,7 @@ private:
     Clock m_clock;
     CAlertGate m_gate{m_clock};
     CMailAlertChannel m_mail;
+    CHookChannel m_hooks;
     std::unique_ptr<CDesktopAlertChannel> m_desktop;
     IDesktopNotifier* m_notifier = nullptr;
     ITrayIcon* m_tray = nullptr;

@@ -43,6 +43,7 @@ IMPLEMENT_MESSAGE_MAP(CMonitorDlg, CDialog, OnMessage<&CMonitorDlg::OnPaint>(WM_
                       OnMenuCommand<&CMonitorDlg::OnMailOptions>(IDM_MAIL_OPTIONS),
                       OnMenuCommand<&CMonitorDlg::OnAddHost>(IDM_ADD_HOST),
                       OnMenuCommand<&CMonitorDlg::OnNotifyOptions>(IDM_NOTIFY_OPTIONS),
+                      OnMenuCommand<&CMonitorDlg::OnHookTargets>(IDM_HOOK_TARGETS),
                       OnMenuCommand<&CMonitorDlg::OnHistory>(IDM_HISTORY),
                       OnMenuCommand<&CMonitorDlg::OnHistoryAll>(IDM_HISTORY_ALL),
                       OnNotify<&CMonitorDlg::OnWriteTo>(EN_CHANGE, IDC_MAIL_TO),
@@ -81,6 +82,7 @@ BOOL CMonitorDlg::OnInitDialog() {
     LoadFieldSettings();
     if (m_bKeepHistory) StartHistory();
     ApplyNotifySettings(ReadNotifySettings());
+    ApplyHookSettings();
     if (m_notify.scheduleAtStart) {
         // As if the operator had ticked the switch.
         m_checkSchedule.SetCheck(BST_CHECKED);

@@ -150,6 +150,8 @@ protected:
     // the selected one), and of all hosts together.
     void OnHistory();
     void OnHistoryAll();
+    // The e-mail switch's: the webhook targets (HookTargetsDlg.h).
+    void OnHookTargets();
 
     // Each mail field and the minutes field write their key on every change
     // and every loss of focus.
@@ -174,6 +176,13 @@ private:
     void RecordMailDelivery(bool sent);
     static void HistoryNoticeProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
     void OpenHistory(std::optional<std::string> host);
+
+    // The webhook targets at work (MonitorDlgHooks.cpp): their URLs and
+    // tokens taken from the keyring, and the ends of their deliveries shown
+    // on the status line between the window's handlers.
+    void ApplyHookSettings();
+    void ShowHookOutcomes();
+    static void HookNoticeProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 
     // The notification settings at work (MonitorDlgAlerts.cpp).
     void ApplyNotifySettings(const NotifySettings& settings);

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kMailOptionsItem = "送信の詳細設定(&D)...";
 constexpr const char* kAddHostItem = "ホスト名・IPv6 アドレスの追加(&N)...";
 constexpr const char* kNotifyOptionsItem = "通知の詳細設定(&N)...";
+constexpr const char* kHookTargetsItem = "通知先の設定(&W)...";
 constexpr const char* kHistoryItem = "履歴(&H)...";
 constexpr const char* kHistoryAllItem = "すべてのホストの履歴(&A)...";
 
@@ -31,6 +32,7 @@ constexpr ControlMenuItem kControlMenuItems[] = {
     {IDC_TEST_SEND, IDM_MAIL_OPTIONS, kMailOptionsItem},
     {IDC_HOST_LIST, IDM_ADD_HOST, kAddHostItem},
     {IDC_EMAIL_CHECK, IDM_NOTIFY_OPTIONS, kNotifyOptionsItem},
+    {IDC_EMAIL_CHECK, IDM_HOOK_TARGETS, kHookTargetsItem},
     {IDC_MINUTES, IDM_NOTIFY_OPTIONS, kNotifyOptionsItem},
     {IDC_HOST_LIST, IDM_HISTORY, kHistoryItem},
     {IDC_HOST_LIST, IDM_HISTORY_ALL, kHistoryAllItem},

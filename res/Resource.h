@@ -7,12 +7,15 @@ inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_ADDRESS_DIALOG = 129;
 inline constexpr unsigned IDD_MAIL_OPTIONS_DIALOG = 130;
 inline constexpr unsigned IDD_NOTIFY_OPTIONS_DIALOG = 131;
+inline constexpr unsigned IDD_HOOK_TARGETS_DIALOG = 133;
+inline constexpr unsigned IDD_HOOK_EDIT_DIALOG = 134;
 inline constexpr unsigned IDD_ADD_HOST_DIALOG = 135;
 inline constexpr unsigned IDD_HISTORY_DIALOG = 137;
 
 // Commands of the context menus (monitor/MonitorDlgMenus.cpp).
 inline constexpr int IDM_MAIL_OPTIONS = 32771;
 inline constexpr int IDM_NOTIFY_OPTIONS = 32800;
+inline constexpr int IDM_HOOK_TARGETS = 32820;
 inline constexpr int IDM_ADD_HOST = 32840;
 inline constexpr int IDM_HISTORY = 32860;      // the host the menu was opened on
 inline constexpr int IDM_HISTORY_ALL = 32861;  // all hosts together
@@ -76,6 +79,21 @@ inline constexpr int IDC_TRAY_ICON = 1107;
 inline constexpr int IDC_SCHEDULE_AT_START = 1108;
 inline constexpr int IDC_AUTOSTART = 1109;
 inline constexpr int IDC_CONFIRM_QUIT = 1110;
+// Webhook targets dialog and its target's dialog.
+inline constexpr int IDC_HOOK_LIST = 1200;
+inline constexpr int IDC_HOOK_ADD = 1201;
+inline constexpr int IDC_HOOK_EDIT = 1202;
+inline constexpr int IDC_HOOK_REMOVE = 1203;
+inline constexpr int IDC_HOOK_TEST = 1204;
+inline constexpr int IDC_HOOK_NOTE = 1205;
+inline constexpr int IDC_HOOK_KIND = 1210;
+inline constexpr int IDC_HOOK_LABEL = 1211;
+inline constexpr int IDC_HOOK_URL = 1212;
+inline constexpr int IDC_HOOK_URL_NOTE = 1213;
+inline constexpr int IDC_HOOK_TOKEN = 1214;
+inline constexpr int IDC_HOOK_TOPIC = 1215;
+inline constexpr int IDC_HOOK_CA_FILE = 1216;
+inline constexpr int IDC_HOOK_ON = 1217;
 // History window.
 inline constexpr int IDC_HISTORY_HOST = 1401;
 inline constexpr int IDC_HISTORY_RANGE = 1402;

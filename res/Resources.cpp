@@ -1,4 +1,5 @@
-// The system's resources: dialog templates 102, 129, 130, 131, 135 and 137,
+// The system's resources: dialog templates 102, 129, 130, 131, 133, 134, 135
+// and 137,
 // icon 128 and the string table, in the templates' Japanese texts.
 #include "platform/base/DialogTemplate.h"
 #include "res/Resource.h"
@@ -113,6 +114,45 @@ constexpr DialogItemTemplate kNotifyOptionsItems[] = {
 constexpr DialogTemplate kNotifyOptionsDialog{
     IDD_NOTIFY_OPTIONS_DIALOG, "通知の詳細設定", 230, 195, "ＭＳ Ｐゴシック", 9, 0, 0,
     kNotifyOptionsItems};
+
+constexpr DialogItemTemplate kHookTargetsItems[] = {
+    {-1, CC::Static, "状態が変わったときに知らせる Webhook (8 件まで)", 7, 7, 250, 8, SS_LEFT},
+    {IDC_HOOK_LIST, CC::ListBox, "", 7, 18, 200, 96, LBS_NOTIFY | WS_BORDER | WS_TABSTOP},
+    {IDC_HOOK_ADD, CC::Button, "追加...", 212, 18, 50, 14, kPush},
+    {IDC_HOOK_EDIT, CC::Button, "編集...", 212, 36, 50, 14, kPush},
+    {IDC_HOOK_REMOVE, CC::Button, "削除", 212, 54, 50, 14, kPush},
+    {IDC_HOOK_TEST, CC::Button, "テスト送信", 212, 80, 50, 14, kPush},
+    {IDC_HOOK_NOTE, CC::Static, "URL とトークンはキーリングに保管されます", 7, 118, 255, 8,
+     SS_LEFT},
+    {IDOK, CC::Button, "OK", 157, 134, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 212, 134, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kHookTargetsDialog{
+    IDD_HOOK_TARGETS_DIALOG, "通知先の設定", 269, 155, "ＭＳ Ｐゴシック", 9, 0, 0,
+    kHookTargetsItems};
+
+constexpr DialogItemTemplate kHookEditItems[] = {
+    {-1, CC::Static, "種類", 7, 9, 56, 8, SS_LEFT},
+    {IDC_HOOK_KIND, CC::ComboBox, "", 66, 7, 157, 14, WS_TABSTOP | CBS_DROPDOWNLIST},
+    {-1, CC::Static, "名前", 7, 27, 56, 8, SS_LEFT},
+    {IDC_HOOK_LABEL, CC::Edit, "", 66, 25, 157, 14, kEdit},
+    {-1, CC::Static, "URL", 7, 45, 56, 8, SS_LEFT},
+    {IDC_HOOK_URL, CC::Edit, "", 66, 43, 157, 14, kEdit | ES_PASSWORD},
+    {IDC_HOOK_URL_NOTE, CC::Static, "", 66, 60, 157, 8, SS_LEFT},
+    {-1, CC::Static, "トークン", 7, 73, 56, 8, SS_LEFT},
+    {IDC_HOOK_TOKEN, CC::Edit, "", 66, 71, 157, 14, kEdit | ES_PASSWORD},
+    {-1, CC::Static, "トピック (ntfy)", 7, 91, 56, 8, SS_LEFT},
+    {IDC_HOOK_TOPIC, CC::Edit, "", 66, 89, 157, 14, kEdit},
+    {-1, CC::Static, "追加の証明書", 7, 109, 56, 8, SS_LEFT},
+    {IDC_HOOK_CA_FILE, CC::Edit, "", 66, 107, 157, 14, kEdit},
+    {IDC_HOOK_ON, CC::Button, "この通知先に送る", 66, 125, 157, 10, kCheck},
+    {IDOK, CC::Button, "OK", 118, 142, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 173, 142, 50, 14, kPush},
+};
+
+constexpr DialogTemplate kHookEditDialog{
+    IDD_HOOK_EDIT_DIALOG, "通知先", 230, 163, "ＭＳ Ｐゴシック", 9, 0, 0, kHookEditItems};
 
 constexpr DialogItemTemplate kAddHostItems[] = {
     {-1, CC::Static, "ホスト名または IPv6 アドレス", 7, 9, 216, 8, SS_LEFT},
@@ -232,6 +272,8 @@ void RegisterResources() {
     RegisterDialogTemplate(kAddressDialog);
     RegisterDialogTemplate(kMailOptionsDialog);
     RegisterDialogTemplate(kNotifyOptionsDialog);
+    RegisterDialogTemplate(kHookTargetsDialog);
+    RegisterDialogTemplate(kHookEditDialog);
     RegisterDialogTemplate(kAddHostDialog);
 
     RegisterDialogTemplate(kHistoryDialog);

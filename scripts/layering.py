@@ -26,6 +26,10 @@ LAYERS = {
     "platform/tcp": (("platform/base",), PLATFORM),
     "platform/secret": (("platform/base",), PLATFORM),
     "platform/store": (("platform/base",), PLATFORM),
+    # JSON text through Qt's JSON classes, behind a header of plain C++.
+    "platform/json": (("platform/base",), {"std", "qt"}),
+    # HTTP over libcurl, loaded on first use; its worker threads.
+    "platform/http": (("platform/base",), PLATFORM),
     # Qt stays inside the window library; its widgets (ui/qt) are its own.
     "platform/ui": (("platform/ui/qt", "platform/base"), {"std", "qt"}),
     "platform/ui/qt": (("platform/ui", "platform/base"), {"std", "qt"}),
@@ -34,9 +38,9 @@ LAYERS = {
     "platform/desktop": (("platform/desktop/qt", "platform/ui", "platform/base"),
                          {"std", "posix", "qt"}),
     "platform/desktop/qt": (("platform/desktop", "platform/base"), {"std", "qt"}),
-    # The mail options' keys live with the other settings; their password in
-    # the store.
-    "settings": (("mail", "alert", "platform/secret", "platform/text", "platform/base"), SYSTEM),
+    # The mail options' and webhook targets' keys live with the other
+    # settings; their password, URLs and tokens in the store.
+    "settings": (("mail", "alert", "hook", "platform/secret", "platform/text", "platform/base"), SYSTEM),
     "ping": (("platform/net", "platform/text", "platform/base"), SYSTEM),
     "mail": (("platform/tcp", "platform/text", "platform/base"), SYSTEM),
     "schedule": (("platform/base",), SYSTEM),
@@ -44,11 +48,13 @@ LAYERS = {
     # clock; the probe's outcome is what it judges.
     "alert": (("ping", "platform/base"), SYSTEM),
     # The probes' outcomes kept; the database file through platform/store.
+    # The webhook targets: their message forms, queues and settings.
+    "hook": (("alert", "platform/http", "platform/json", "platform/base"), SYSTEM),
     "history": (("ping", "platform/store", "platform/base"), SYSTEM),
     "res": (("platform/base",), SYSTEM),
     "address": (("ping", "res", "platform/ui", "platform/base"), SYSTEM),
-    "monitor": (("settings", "ping", "history", "mail", "schedule", "address", "alert", "res",
-                 "platform/ui", "platform/desktop", "platform/secret", "platform/text",
+    "monitor": (("settings", "ping", "history", "mail", "schedule", "address", "alert", "hook", "res",
+                 "platform/ui", "platform/desktop", "platform/secret", "platform/http", "platform/text",
                  "platform/base"), SYSTEM),
     "app": (("monitor", "settings", "res", "platform/ui", "platform/desktop", "platform/base"),
             SYSTEM),

@@ -14,6 +14,7 @@ build=(
     fonts-ipafont-gothic                   # the Japanese dialog font
     libssl-dev                             # TLS for the mail
     libsecret-1-dev                        # the mail password in the Secret Service
+    libcurl4-openssl-dev                   # the webhooks (libcurl4, loaded at first use)
     libsqlite3-dev                         # the history file
     libcap2-bin                            # setcap: the raw ICMP socket for a user's probes
 )

@@ -3,11 +3,14 @@
 #include <libsecret/secret.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace libsecret {
 namespace {
 
 constexpr const char* kService = "kelmar32-smtp";
+constexpr const char* kHookService = "kelmar32-hook";
 
 // Matched by attributes alone, so items stored by secret-tool (which carry
 // no schema name) are found too.
@@ -65,13 +68,49 @@ Ref<SecretService> Service() {
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
 }
 
+// What names one item: its schema, its attributes and the label a new one gets.
+struct ItemSpec {
+    const SecretSchema* schema;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string label;
+};
+
+// Webhook targets' URLs and tokens: service, label, field.
+const SecretSchema* HookSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "org.kelmar.Hook";
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"label", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {"field", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+ItemSpec SpecOf(const SecretKey& key) {
+    return {Schema(),
+            {{"service", kService},
+             {"server", key.server},
+             {"port", std::to_string(key.port)},
+             {"user", key.user}},
+            "kelmar SMTP " + key.user + "@" + key.server + ":" + std::to_string(key.port)};
+}
+
+ItemSpec SpecOf(const HookSecretKey& key) {
+    return {HookSchema(),
+            {{"service", kHookService}, {"label", key.label}, {"field", key.field}},
+            "kelmar webhook " + key.label + " " + key.field};
+}
+
 class Attributes {
 public:
-    explicit Attributes(const SecretKey& key)
-        : port_(std::to_string(key.port)),
-          table_(secret_attributes_build(Schema(), "service", kService, "server",
-                                         key.server.c_str(), "port", port_.c_str(), "user",
-                                         key.user.c_str(), nullptr)) {}
+    explicit Attributes(const ItemSpec& spec)
+        : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
+        for (const auto& [name, value] : spec.attributes)
+            g_hash_table_insert(table_, g_strdup(name.c_str()), g_strdup(value.c_str()));
+    }
     ~Attributes() {
         if (table_ != nullptr) g_hash_table_unref(table_);
     }
@@ -80,7 +119,6 @@ public:
     GHashTable* get() const { return table_; }
 
 private:
-    std::string port_;
     GHashTable* table_;
 };
 
@@ -103,16 +141,18 @@ SecretResult Probe() {
     return service.get() != nullptr ? SecretResult::Done : SecretResult::NoService;
 }
 
-SecretLookup Search(const SecretKey& key, bool unlock) {
+namespace {
+
+SecretLookup SearchSpec(const ItemSpec& spec, bool unlock) {
     const Ref<SecretService> service = Service();
     if (service.get() == nullptr) return {SecretResult::NoService, {}};
-    const Attributes attributes(key);
+    const Attributes attributes(spec);
     ErrorHolder error;
     // Without SECRET_SEARCH_UNLOCK locked items are returned as they are and
     // nothing prompts; unlocked ones come first.
     const int flags = SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0);
     GList* items =
-        secret_service_search_sync(service.get(), Schema(), attributes.get(),
+        secret_service_search_sync(service.get(), spec.schema, attributes.get(),
                                    static_cast<SecretSearchFlags>(flags), nullptr, error.out());
     if (error.failed()) return {error.locked() ? SecretResult::Locked : SecretResult::Failed, {}};
     if (items == nullptr) return {SecretResult::NotStored, {}};
@@ -121,6 +161,43 @@ SecretLookup Search(const SecretKey& key, bool unlock) {
     SecretLookup lookup = SecretOf(static_cast<SecretItem*>(items->data));
     g_list_free_full(items, g_object_unref);
     return lookup;
+}
+
+SecretResult StoreSpec(const ItemSpec& spec, const SecretString& password) {
+    const Ref<SecretService> service = Service();
+    if (service.get() == nullptr) return SecretResult::NoService;
+    const Attributes attributes(spec);
+    // libsecret copies the bytes into memory it wipes itself.
+    SecretValue* value =
+        secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
+    ErrorHolder error;
+    const gboolean stored = secret_service_store_sync(service.get(), spec.schema, attributes.get(),
+                                                      SECRET_COLLECTION_DEFAULT, spec.label.c_str(),
+                                                      value, nullptr, error.out());
+    secret_value_unref(value);
+    if (stored && !error.failed()) return SecretResult::Done;
+    return error.locked() ? SecretResult::Locked : SecretResult::Failed;
+}
+
+SecretResult ClearSpec(const ItemSpec& spec) {
+    const Ref<SecretService> service = Service();
+    if (service.get() == nullptr) return SecretResult::NoService;
+    const Attributes attributes(spec);
+    ErrorHolder error;
+    const gboolean deleted = secret_service_clear_sync(service.get(), spec.schema, attributes.get(),
+                                                       nullptr, error.out());
+    if (error.failed()) return error.locked() ? SecretResult::Locked : SecretResult::Failed;
+    return deleted ? SecretResult::Done : SecretResult::NotStored;
+}
+
+}  // namespace
+
+SecretLookup Search(const SecretKey& key, bool unlock) {
+    return SearchSpec(SpecOf(key), unlock);
+}
+
+SecretLookup Search(const HookSecretKey& key, bool unlock) {
+    return SearchSpec(SpecOf(key), unlock);
 }
 
 SecretResult DefaultCollectionState() {
@@ -136,32 +213,19 @@ SecretResult DefaultCollectionState() {
 }
 
 SecretResult Store(const SecretKey& key, const SecretString& password) {
-    const Ref<SecretService> service = Service();
-    if (service.get() == nullptr) return SecretResult::NoService;
-    const Attributes attributes(key);
-    const std::string label =
-        "kelmar SMTP " + key.user + "@" + key.server + ":" + std::to_string(key.port);
-    // libsecret copies the bytes into memory it wipes itself.
-    SecretValue* value =
-        secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
-    ErrorHolder error;
-    const gboolean stored = secret_service_store_sync(service.get(), Schema(), attributes.get(),
-                                                      SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                      value, nullptr, error.out());
-    secret_value_unref(value);
-    if (stored && !error.failed()) return SecretResult::Done;
-    return error.locked() ? SecretResult::Locked : SecretResult::Failed;
+    return StoreSpec(SpecOf(key), password);
+}
+
+SecretResult Store(const HookSecretKey& key, const SecretString& secret) {
+    return StoreSpec(SpecOf(key), secret);
 }
 
 SecretResult Clear(const SecretKey& key) {
-    const Ref<SecretService> service = Service();
-    if (service.get() == nullptr) return SecretResult::NoService;
-    const Attributes attributes(key);
-    ErrorHolder error;
-    const gboolean deleted =
-        secret_service_clear_sync(service.get(), Schema(), attributes.get(), nullptr, error.out());
-    if (error.failed()) return error.locked() ? SecretResult::Locked : SecretResult::Failed;
-    return deleted ? SecretResult::Done : SecretResult::NotStored;
+    return ClearSpec(SpecOf(key));
+}
+
+SecretResult Clear(const HookSecretKey& key) {
+    return ClearSpec(SpecOf(key));
 }
 
 }  // namespace libsecret

@@ -16,6 +16,7 @@ SecretResult Probe();
 // password), Locked, NotStored, NoService or Failed. With unlock, a locked
 // item is unlocked first, which may raise the keyring's dialog.
 SecretLookup Search(const SecretKey& key, bool unlock);
+SecretLookup Search(const HookSecretKey& key, bool unlock);
 
 // Whether storing into the default collection can go ahead without a
 // dialog: Done when it is unlocked, Locked when it is locked or missing (a
@@ -25,8 +26,10 @@ SecretResult DefaultCollectionState();
 // Stores (or replaces) the key's item in the default collection; may raise
 // the keyring's dialog when that is locked. Done, Locked, NoService or Failed.
 SecretResult Store(const SecretKey& key, const SecretString& password);
+SecretResult Store(const HookSecretKey& key, const SecretString& secret);
 
 // Deletes the key's unlocked items: Done, NotStored, NoService or Failed.
 SecretResult Clear(const SecretKey& key);
+SecretResult Clear(const HookSecretKey& key);
 
 }  // namespace libsecret

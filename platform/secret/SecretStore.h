@@ -1,4 +1,5 @@
-// The mail password in the desktop's Secret Service (GNOME Keyring, KWallet)
+// The mail password (and the webhooks' URLs and tokens, below) in the
+// desktop's Secret Service (GNOME Keyring, KWallet)
 // through libsecret: one item per server, port and user with the attributes
 // service = "kelmar32-smtp", server, port and user, so that
 //   secret-tool store --label=kelmar service kelmar32-smtp server S port P user U
@@ -26,6 +27,21 @@ struct SecretKey {
     // An order for keeping keys in a map.
     bool operator<(const SecretKey& other) const {
         return std::tie(server, port, user) < std::tie(other.server, other.port, other.user);
+    }
+};
+
+// A webhook target's URL or token: one item per target label and field, with
+// the attributes service = "kelmar32-hook", label and field ("url" or
+// "token"), so that
+//   secret-tool store --label=kelmar service kelmar32-hook label L field url
+// stores one by hand.
+struct HookSecretKey {
+    std::string label;
+    std::string field;
+
+    bool operator==(const HookSecretKey&) const = default;
+    bool operator<(const HookSecretKey& other) const {
+        return std::tie(label, field) < std::tie(other.label, other.field);
     }
 };
 
@@ -72,6 +88,11 @@ SecretResult StoreSmtpPassword(const SecretKey& key, std::string_view password);
 // Removes the key's password from this process and the Secret Service:
 // Done, NotStored (nothing was there) or why it could not.
 SecretResult RemoveSmtpPassword(const SecretKey& key);
+
+// The same for a webhook target's URL or token.
+SecretLookup LookupHookSecret(const HookSecretKey& key, UnlockPrompt prompt);
+SecretResult StoreHookSecret(const HookSecretKey& key, std::string_view secret);
+SecretResult RemoveHookSecret(const HookSecretKey& key);
 
 // The bounds of the waits: for an answer, and for a person at the keyring's
 // unlock dialog. 0 restores the default.

@@ -28,6 +28,10 @@ int CListBox::GetCurSel() const {
     return List() ? List()->CurSel() : LB_ERR;
 }
 
+int CListBox::SetCurSel(int index) {
+    return List() ? List()->SetCurSel(index) : LB_ERR;
+}
+
 void CListBox::SetItemToolTip(int index, LONG left, LONG right, const std::string& text) {
     if (List() != nullptr) List()->SetItemTip(index, left, right, ToQString(text));
 }

@@ -15,6 +15,9 @@ public:
     int GetCount() const;
     std::string GetText(int index) const;  // empty for a bad index
     int GetCurSel() const;
+    // Selects the item (none for -1) without a selection-change notification;
+    // LB_ERR for a bad index.
+    int SetCurSel(int index);
     // The tip shown while the pointer rests on item index between the client
     // x coordinates left and right; an empty text removes the item's tip.
     // Tips go with their items when the list is emptied.

@@ -82,6 +82,30 @@ TEST(SecretServiceTest, FindsAnItemStoredWithSecretTool) {
               password);
 }
 
+// A webhook target's URL and token: found when stored by hand under the
+// documented attributes, kept apart per label and field and from the mail's
+// items, and removed one by one.
+TEST(SecretServiceTest, HookSecretsAreItemsPerLabelAndField) {
+    SKIP_WITHOUT_KEYRING();
+    const std::string url = "https://hooks.example/" + UniquePassword("hook-url");
+    ASSERT_TRUE(SecretToolStore("service kelmar32-hook label 運用チャンネル field url", url));
+    EXPECT_EQ(LookupHookSecret({"運用チャンネル", "url"}, UnlockPrompt::Never).password, url);
+    EXPECT_EQ(LookupHookSecret({"運用チャンネル", "token"}, UnlockPrompt::Never).result,
+              SecretResult::NotStored);
+
+    const std::string token = UniquePassword("hook-token");
+    EXPECT_EQ(StoreHookSecret({"push", "token"}, token), SecretResult::Done);
+    EXPECT_EQ(SecretToolLookup("service kelmar32-hook label push field token"), token);
+    EXPECT_EQ(LookupHookSecret({"push", "url"}, UnlockPrompt::Never).result,
+              SecretResult::NotStored);
+    EXPECT_EQ(LookupSmtpPassword({"push", 0, "token"}, UnlockPrompt::Never).result,
+              SecretResult::NotStored);
+
+    EXPECT_EQ(RemoveHookSecret({"push", "token"}), SecretResult::Done);
+    EXPECT_EQ(SecretToolLookup("service kelmar32-hook label push field token"), "");
+    EXPECT_EQ(RemoveHookSecret({"運用チャンネル", "url"}), SecretResult::Done);
+}
+
 // A daemon that holds every call: each call ends at its bound, as TimedOut,
 // and the caller's wait repaints all along; nothing falls back to this
 // process. Once the daemon goes on, the abandoned calls end (the removal
