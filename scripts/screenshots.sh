@@ -3,7 +3,8 @@
 # real runs of kelmar under Xvfb among the test hosts (tests/net/README.md):
 # the results list after a ping run, a sweep's found list, the error box of a
 # silent host, the mail settings dialog with its menu, the notification
-# settings dialog, a host-down notification (dunst) and the history window
+# settings dialog, a host-down notification (dunst), the webhook targets'
+# dialog (its URLs in a GNOME Keyring of the run's own) and the history window
 # of all hosts, at scale 1; the results list at QT_SCALE_FACTOR 1.5 and 2;
 # and the results list under a dark desktop colour scheme (qt6ct's
 # "darker"). Each run keeps its history in its own folder. The pictures go to
@@ -27,7 +28,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "screenshots: SKIP: the test hosts need root" >&2
     exit 0
 fi
-for tool in Xvfb xdotool xdpyinfo import compare convert dbus-daemon dbus-send dunst; do
+for tool in Xvfb xdotool xdpyinfo import compare convert dbus-daemon dbus-send dunst \
+    gnome-keyring-daemon secret-tool iconv; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
 done
 [ -x "$build/app/kelmar32" ] && [ -x "$build/tests/net/echo_responder" ] ||
@@ -40,6 +42,7 @@ cleanup() {
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     [ -n "${dunst_pid:-}" ] && kill "$dunst_pid" 2>/dev/null
     [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
+    [ -n "${keyring_pid:-}" ] && kill "$keyring_pid" 2>/dev/null
     wait 2>/dev/null
     bash "$top/tests/net/testhosts.sh" down "$ns" >/dev/null
     rm -rf "$work"
@@ -120,6 +123,8 @@ SMTP=mail.example.com
 SUBJECT=kelmar
 HISTORYDB=$dir/history.sqlite3
 INI
+    # Lines of the run's own, in the file's encoding.
+    [ -z "${ini_extra:-}" ] || printf '%s' "$ini_extra" | iconv -f UTF-8 -t CP932 >>"$dir/KELMAR32.INI"
     display=:$((90 + $$ % 100))
     ip netns exec "$ns" Xvfb "$display" -screen 0 1600x1200x24 -wr -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -233,6 +238,55 @@ stop_kelmar
 kill "$dunst_pid" "$bus_pid" 2>/dev/null || true
 wait "$dunst_pid" "$bus_pid" 2>/dev/null || true
 dunst_pid='' bus_pid=''
+
+# The webhook targets' dialog with three targets, their URLs in a keyring of
+# the run's own (GNOME Keyring, unlocked, on a private bus), from the e-mail
+# check box's menu: the box is the eleventh stop from the ping button; the
+# item's key is W.
+keyring=$work/keyring
+mkdir -p -m 700 "$keyring/run"
+keyring_env=(HOME="$keyring" XDG_RUNTIME_DIR="$keyring/run"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/keyring-bus")
+dbus-daemon --config-file="$top/tests/platform/desktop/session.conf" \
+    --address="unix:path=$work/keyring-bus" --nofork --nopidfile >/dev/null 2>&1 &
+bus_pid=$!
+for _ in $(seq 1 100); do
+    [ -S "$work/keyring-bus" ] && break
+    sleep 0.1
+done
+[ -S "$work/keyring-bus" ] || fail "the keyring's bus did not start"
+printf test | env "${keyring_env[@]}" gnome-keyring-daemon --foreground --unlock \
+    --components=secrets >/dev/null 2>&1 &
+keyring_pid=$!
+for _ in $(seq 1 100); do
+    env "${keyring_env[@]}" dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets \
+        2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+done
+hook_url() {  # hook_url <label> <url>
+    printf '%s' "$2" | env "${keyring_env[@]}" secret-tool store --label="kelmar $1" \
+        service kelmar32-hook label "$1" field url || fail "no keyring item for $1"
+}
+hook_url "運用チーム" "https://ntfy.example.jp"
+hook_url "Slack #infra" "https://hooks.slack.example/services/T0/B0/x"
+hook_url "Teams 運用" "https://example.webhook.office.example/webhookb2/x"
+ini_extra=$'HOOK1KIND=ntfy\nHOOK1LABEL=運用チーム\nHOOK1ON=1\nHOOK1TOPIC=kelmar\n'
+ini_extra+=$'HOOK2KIND=slack\nHOOK2LABEL=Slack #infra\nHOOK2ON=1\n'
+ini_extra+=$'HOOK3KIND=teams\nHOOK3LABEL=Teams 運用\nHOOK3ON=0\n'
+start_kelmar 1 "${keyring_env[@]}"
+ini_extra=
+capture root "$work/before.png"
+x key --delay 60 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab shift+F10
+settled root "$work/before.png"
+x key w
+hooks=$(window_named '通知先の設定')
+shot "$hooks" hook-targets.png
+x key Escape
+stop_kelmar
+kill "$keyring_pid" "$bus_pid" 2>/dev/null || true
+wait "$keyring_pid" "$bus_pid" 2>/dev/null || true
+keyring_pid='' bus_pid=''
 
 # The history window of all hosts after three ping runs: the host list is the
 # twelfth stop from the ping button; shift+F10 without a selection offers the
