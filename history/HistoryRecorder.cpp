@@ -35,6 +35,12 @@ void CHistoryRecorder::EndCheck() {
 
 void CHistoryRecorder::RecordStateChange(const std::string& host, const std::string& from,
                                          const std::string& to, std::int64_t time) {
+    // The alerting judges at the end of the check whose probes are still
+    // here: the change goes in the same transaction as they do.
+    if (!m_check.probes.empty()) {
+        m_check.stateChanges.push_back({time, host, from, to});
+        return;
+    }
     HistoryBatch batch;
     batch.stateChanges.push_back({time, host, from, to});
     m_writer.Submit(std::move(batch));

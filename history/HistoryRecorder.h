@@ -24,7 +24,8 @@ public:
     // Hands the probes since the last end over as one batch.
     void EndCheck();
 
-    // A change of a host's state as the alerting judges it ("up", "down").
+    // A change of a host's state as the alerting judges it ("up", "down"):
+    // with the probes of the check under way, if any, else on its own.
     void RecordStateChange(const std::string& host, const std::string& from, const std::string& to,
                            std::int64_t time);
     // An alert's delivery: its channel and outcome ("sent", or why it failed).
