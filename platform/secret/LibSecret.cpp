@@ -69,7 +69,7 @@ Ref<SecretService> Service() {
 }
 
 // What names one item: its schema, its attributes and the label a new one gets.
-struct ItemSpec {
+struct ItemQuery {
     const SecretSchema* schema;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::string label;
@@ -89,7 +89,7 @@ const SecretSchema* HookSchema() {
     return &schema;
 }
 
-ItemSpec SpecOf(const SecretKey& key) {
+ItemQuery QueryOf(const SecretKey& key) {
     return {Schema(),
             {{"service", kService},
              {"server", key.server},
@@ -98,7 +98,7 @@ ItemSpec SpecOf(const SecretKey& key) {
             "kelmar SMTP " + key.user + "@" + key.server + ":" + std::to_string(key.port)};
 }
 
-ItemSpec SpecOf(const HookSecretKey& key) {
+ItemQuery QueryOf(const HookSecretKey& key) {
     return {HookSchema(),
             {{"service", kHookService}, {"label", key.label}, {"field", key.field}},
             "kelmar webhook " + key.label + " " + key.field};
@@ -106,9 +106,9 @@ ItemSpec SpecOf(const HookSecretKey& key) {
 
 class Attributes {
 public:
-    explicit Attributes(const ItemSpec& spec)
+    explicit Attributes(const ItemQuery& query)
         : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
-        for (const auto& [name, value] : spec.attributes)
+        for (const auto& [name, value] : query.attributes)
             g_hash_table_insert(table_, g_strdup(name.c_str()), g_strdup(value.c_str()));
     }
     ~Attributes() {
@@ -143,16 +143,16 @@ SecretResult Probe() {
 
 namespace {
 
-SecretLookup SearchSpec(const ItemSpec& spec, bool unlock) {
+SecretLookup SearchItem(const ItemQuery& query, bool unlock) {
     const Ref<SecretService> service = Service();
     if (service.get() == nullptr) return {SecretResult::NoService, {}};
-    const Attributes attributes(spec);
+    const Attributes attributes(query);
     ErrorHolder error;
     // Without SECRET_SEARCH_UNLOCK locked items are returned as they are and
     // nothing prompts; unlocked ones come first.
     const int flags = SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0);
     GList* items =
-        secret_service_search_sync(service.get(), spec.schema, attributes.get(),
+        secret_service_search_sync(service.get(), query.schema, attributes.get(),
                                    static_cast<SecretSearchFlags>(flags), nullptr, error.out());
     if (error.failed()) return {error.locked() ? SecretResult::Locked : SecretResult::Failed, {}};
     if (items == nullptr) return {SecretResult::NotStored, {}};
@@ -163,29 +163,29 @@ SecretLookup SearchSpec(const ItemSpec& spec, bool unlock) {
     return lookup;
 }
 
-SecretResult StoreSpec(const ItemSpec& spec, const SecretString& password) {
+SecretResult StoreItem(const ItemQuery& query, const SecretString& password) {
     const Ref<SecretService> service = Service();
     if (service.get() == nullptr) return SecretResult::NoService;
-    const Attributes attributes(spec);
+    const Attributes attributes(query);
     // libsecret copies the bytes into memory it wipes itself.
     SecretValue* value =
         secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
     ErrorHolder error;
-    const gboolean stored = secret_service_store_sync(service.get(), spec.schema, attributes.get(),
-                                                      SECRET_COLLECTION_DEFAULT, spec.label.c_str(),
-                                                      value, nullptr, error.out());
+    const gboolean stored = secret_service_store_sync(
+        service.get(), query.schema, attributes.get(), SECRET_COLLECTION_DEFAULT,
+        query.label.c_str(), value, nullptr, error.out());
     secret_value_unref(value);
     if (stored && !error.failed()) return SecretResult::Done;
     return error.locked() ? SecretResult::Locked : SecretResult::Failed;
 }
 
-SecretResult ClearSpec(const ItemSpec& spec) {
+SecretResult ClearItem(const ItemQuery& query) {
     const Ref<SecretService> service = Service();
     if (service.get() == nullptr) return SecretResult::NoService;
-    const Attributes attributes(spec);
+    const Attributes attributes(query);
     ErrorHolder error;
-    const gboolean deleted = secret_service_clear_sync(service.get(), spec.schema, attributes.get(),
-                                                       nullptr, error.out());
+    const gboolean deleted = secret_service_clear_sync(service.get(), query.schema,
+                                                       attributes.get(), nullptr, error.out());
     if (error.failed()) return error.locked() ? SecretResult::Locked : SecretResult::Failed;
     return deleted ? SecretResult::Done : SecretResult::NotStored;
 }
@@ -193,11 +193,11 @@ SecretResult ClearSpec(const ItemSpec& spec) {
 }  // namespace
 
 SecretLookup Search(const SecretKey& key, bool unlock) {
-    return SearchSpec(SpecOf(key), unlock);
+    return SearchItem(QueryOf(key), unlock);
 }
 
 SecretLookup Search(const HookSecretKey& key, bool unlock) {
-    return SearchSpec(SpecOf(key), unlock);
+    return SearchItem(QueryOf(key), unlock);
 }
 
 SecretResult DefaultCollectionState() {
@@ -213,19 +213,19 @@ SecretResult DefaultCollectionState() {
 }
 
 SecretResult Store(const SecretKey& key, const SecretString& password) {
-    return StoreSpec(SpecOf(key), password);
+    return StoreItem(QueryOf(key), password);
 }
 
 SecretResult Store(const HookSecretKey& key, const SecretString& secret) {
-    return StoreSpec(SpecOf(key), secret);
+    return StoreItem(QueryOf(key), secret);
 }
 
 SecretResult Clear(const SecretKey& key) {
-    return ClearSpec(SpecOf(key));
+    return ClearItem(QueryOf(key));
 }
 
 SecretResult Clear(const HookSecretKey& key) {
-    return ClearSpec(SpecOf(key));
+    return ClearItem(QueryOf(key));
 }
 
 }  // namespace libsecret
