@@ -87,6 +87,17 @@ public:
 
     unsigned port() const { return m_listener.port(); }
     int Mails() const { return m_mails; }
+    // The client is done once it has read the reply to QUIT, a moment before
+    // this thread closes its end: a count of open descriptors waits for that
+    // (10 s at most) so as not to count a session on its way out.
+    bool WaitForSessionsClosed() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_closed != m_accepted) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     std::string LastMessage() const {
         const std::lock_guard lock(m_mutex);
         return m_lastMessage;
@@ -99,8 +110,10 @@ private:
             if (poll(&p, 1, 50) <= 0) continue;
             const int conn = accept4(m_listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (conn < 0) continue;
+            ++m_accepted;
             Serve(conn);
             close(conn);
+            ++m_closed;
         }
     }
 
@@ -167,6 +180,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_mails{0};
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_closed{0};
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
 };
@@ -192,6 +207,7 @@ TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
     const int warmUp = kChecks > kChecksPerDay ? kChecksPerDay : kChecks / 2;
     long residentAfterWarmUp = 0;
     int descriptorsAfterWarmUp = 0;
+    std::string descriptorTargetsAfterWarmUp;
     int failingRuns = 0;
     int checksSeen = 0;
     std::string stamp = dlg.m_staticStatus.GetWindowText();
@@ -215,10 +231,13 @@ TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
         net.ForgetHistory();
         net.Advance(kMinuteMs);
         if (check + 1 == warmUp) {
+            ASSERT_TRUE(server.WaitForSessionsClosed());
             residentAfterWarmUp = ResidentKb();
             descriptorsAfterWarmUp = OpenDescriptors();
+            descriptorTargetsAfterWarmUp = OpenDescriptorTargets();
         }
     }
+    ASSERT_TRUE(server.WaitForSessionsClosed());
     const long residentAtEnd = ResidentKb();
     const int descriptorsAtEnd = OpenDescriptors();
     std::cout << "month: " << kChecks << " checks, " << server.Mails() << " mails; resident "
@@ -234,7 +253,10 @@ TEST_F(MonthUnattendedTest, ThirtyDaysOfOneMinuteChecks) {
     EXPECT_NE(server.LastMessage().find(silent), std::string::npos);
     ASSERT_GT(residentAfterWarmUp, 0);
     ASSERT_GT(descriptorsAfterWarmUp, 0);
-    EXPECT_EQ(descriptorsAtEnd, descriptorsAfterWarmUp);
+    EXPECT_EQ(descriptorsAtEnd, descriptorsAfterWarmUp)
+        << "after the first day:\n"
+        << descriptorTargetsAfterWarmUp << "at the end:\n"
+        << OpenDescriptorTargets();
     if (kResidentSizeShowsLeaks) {
         EXPECT_LE(residentAtEnd - residentAfterWarmUp, kResidentGrowthBoundKb);
     }
