@@ -27,7 +27,8 @@ format_ok=1
 clang-format --dry-run --Werror "${sources[@]}" || format_ok=0
 
 if ((configure)); then
-    cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON >/dev/null
+    cmake -S . -B "$lint_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_TESTS=ON -DKELMAR_BENCH=ON \
+        -DKELMAR_TEST_PCH=OFF >/dev/null
 fi
 # The fuzz targets' clang, found as scripts/fuzz.sh finds it.
 clangxx=$(command -v clang++ || compgen -c clang++- | sort -V | tail -n 1)
@@ -43,17 +44,29 @@ for f in "${units[@]}"; do
     fi
 done
 
-# The compile commands are GCC's: a warning option clang lacks is no finding.
-tidy=(clang-tidy --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option)
+# The newest clang-tidy there is (setup.sh installs clang-tidy-22 where
+# Debian has it): from 21 on it skips what system headers declare, which is
+# most of a test source, and lints the whole tree in a fraction of the time.
+tidy_bin=$(compgen -c clang-tidy- | grep -E '^clang-tidy-[0-9]+$' | sort -V | tail -n 1)
+tidy_bin=${tidy_bin:-clang-tidy}
+# The compile commands are GCC's: a warning option clang lacks is no finding,
+# and GCC (which builds) reports our uses of deprecated declarations, not
+# libstdc++'s own inside its templates as a newer clang does. The tests'
+# precompiled headers are GCC's: clang reads the headers themselves instead.
+tidy=("$tidy_bin" --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
+    --extra-arg=-Wno-deprecated-declarations --extra-arg=-Wno-ignored-gch)
 
 # One file per run, the largest first: the runs end close together instead of
 # one core finishing a batch of big tests alone.
-echo "lint: clang-tidy over ${#units[@]} files, $jobs at a time"
+echo "lint: $tidy_bin over ${#units[@]} files, $jobs at a time"
 ls -S "${units[@]}" |
     xargs -P "$jobs" -n 1 "${tidy[@]}" -p "$lint_dir" 2>/dev/null ||
     tidy_ok=0
+# libFuzzer's header is in the resource folder of the clang that builds the
+# targets, which may be older than this clang-tidy: searched after its own.
+fuzz_headers=$("$clangxx" -print-resource-dir)/include
 ls -S "${fuzz_units[@]}" |
-    xargs -P "$jobs" -n 1 "${tidy[@]}" -p build/lint-fuzz 2>/dev/null ||
+    xargs -P "$jobs" -n 1 "${tidy[@]}" --extra-arg=-idirafter"$fuzz_headers" -p build/lint-fuzz 2>/dev/null ||
     tidy_ok=0
 
 if ((!format_ok)); then echo "lint: clang-format wants changes (clang-format -i the files above)" >&2; fi

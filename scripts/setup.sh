@@ -44,26 +44,48 @@ tests=(
     prometheus prometheus-node-exporter
 )
 
+# Installed where Debian has them for this release, skipped elsewhere:
+# clang-tidy 21 and later skip what system headers declare and lint the tree
+# several times as fast (Debian 12 has clang-tidy-22 in its security archive).
+tests_if_available=(clang-tidy-22)
+
 wanted=("${build[@]}")
+optional=()
 for group in "$@"; do
     case $group in
         package) wanted+=("${package[@]}") ;;
-        tests) wanted+=("${tests[@]}") ;;
+        tests) wanted+=("${tests[@]}"); optional+=("${tests_if_available[@]}") ;;
         *) echo "setup: unknown group $group (package, tests)" >&2; exit 2 ;;
     esac
 done
 
+# Read whole before matching: grep -q leaves early, and under pipefail the
+# writer's SIGPIPE would turn a match into a failure.
+installed() {
+    [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *'install ok installed'* ]]
+}
+# An optional package counts as missing only where apt knows a version of it.
+available() {
+    [[ $(apt-cache policy "$1" 2>/dev/null) =~ Candidate:\ [0-9] ]]
+}
 missing=()
 for p in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    installed "$p" || missing+=("$p")
+done
+for p in "${optional[@]}"; do
+    installed "$p" || ! available "$p" || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
-echo "setup: installing ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "setup: run as root, or install sudo" >&2; exit 1; }
     sudo=(sudo)
 fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# The lists just read may offer an optional package the old ones did not.
+for p in "${optional[@]}"; do
+    [[ " ${missing[*]} " == *" $p "* ]] || installed "$p" || ! available "$p" || missing+=("$p")
+done
+echo "setup: installing ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 // The range sweep over the scripted network: which addresses it probes and
 // in what order, what it lists, the bar and status text, the stop button,
 // and the refused ranges.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
@@ -18,9 +19,9 @@ const std::string kNetworkOctetsMessage =
     "第一・二フィールドには必ず「0・255」以外の値を指定してください";
 
 std::uint32_t HostOrder(const std::string& dotted) {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    std::sscanf(dotted.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
-    return (a << 24) | (b << 16) | (c << 8) | d;
+    in_addr address{};
+    EXPECT_EQ(inet_pton(AF_INET, dotted.c_str(), &address), 1) << dotted;
+    return ntohl(address.s_addr);
 }
 
 class AddressSweepTest : public testing::Test {

@@ -59,8 +59,9 @@ AlertRules Rules(int downAfter, int upAfter, int remind = 0, const char* from = 
     rules.downAfter = downAfter;
     rules.upAfter = upAfter;
     rules.remindMinutes = remind;
-    if (from) rules.quietFrom = *ParseClockTime(from);
-    if (to) rules.quietTo = *ParseClockTime(to);
+    // A table's clock text is well formed; a slip fails the case, not the run.
+    if (from) rules.quietFrom = ParseClockTime(from).value();
+    if (to) rules.quietTo = ParseClockTime(to).value();
     return rules;
 }
 
@@ -87,6 +88,7 @@ TEST_P(AlertGateScenarioTest, ChannelHearsExactlyTheChanges) {
         channel.batches.clear();
         gate.EndCheck(AlertSource::kScheduled);
         std::vector<std::string> heard;
+        heard.reserve(channel.batches.size());
         for (const AlertBatch& batch : channel.batches) heard.push_back(Describe(batch));
         EXPECT_EQ(heard, check.heard) << "at " << check.utc;
     }

@@ -281,7 +281,13 @@ bool SetUpIPv6Sockets(int rx6, int tx6, int mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int lifetimeS = argc > 1 ? std::atoi(argv[1]) : 600;
+    // The lifetime in seconds; anything but a positive number is the default.
+    long lifetimeS = 600;
+    if (argc > 1) {
+        char* end = nullptr;
+        const long asked = std::strtol(argv[1], &end, 10);
+        if (*end == '\0' && asked > 0 && asked <= 3600) lifetimeS = asked;
+    }
     const int rx = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     const int tx = socket(AF_INET, SOCK_RAW, IPPROTO_RAW);  // IP_HDRINCL implied
     const int rx6 = socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6);

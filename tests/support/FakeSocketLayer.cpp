@@ -135,7 +135,10 @@ bool FakeSocketLayer::Fails(FakeCall call) {
         return false;
     }
     WSASetLastError(f.error);
-    if (f.times > 0 && --f.times == 0) failures.pop_front();
+    if (f.times > 0) {
+        --f.times;
+        if (f.times == 0) failures.pop_front();
+    }
     return true;
 }
 

@@ -427,7 +427,8 @@ TEST_F(ProfileTest, MegabyteValueIsCutOnReadAndKeptOnOtherWrites) {
 }
 
 TEST_F(ProfileTest, BinaryJunkSurvivesWritesByteForByte) {
-    std::mt19937 random(932);
+    // The same junk on every run, so that a failure can be run again.
+    std::mt19937 random(932);  // NOLINT(bugprone-random-generator-seed)
     std::string junk(1 << 20, '\0');
     for (char& c : junk) c = static_cast<char>(random() & 0xFF);
     // A megabyte line of invalid CP932 and NUL bytes, then more junk lines.
