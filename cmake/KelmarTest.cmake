@@ -1,5 +1,51 @@
 find_package(GTest REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
 include(GoogleTest)
+
+# GoogleTest, Google Mock and Qt Test take seconds to parse in every test
+# source, about half of its compile time: the tests take them precompiled.
+# Two sets, for the tests on Qt's widgets and for the others, each built
+# once: GCC takes a precompiled header only into a compile with the same
+# flags as its own (else -Winvalid-pch, an error here, says why). So every
+# test is position-independent code as Qt's are, and none has the folder
+# Qt Test names for its test data (none of ours looks it up) or its
+# printers for Qt Network's types (ours compare with GoogleTest).
+option(KELMAR_TEST_PCH "Precompile the headers every test includes" ON)
+set(_kelmar_test_pch_flags -fPIC -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -UQT_NETWORK_LIB)
+# GCC 12 inlines std::string's copies differently after a precompiled
+# header and then warns of out-of-bounds copies that are not there (the
+# family of GCC bug 105651, mended in 13).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND _kelmar_test_pch_flags -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+if(KELMAR_TEST_PCH)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kelmar_test_pch.cpp CONTENT "")
+    set(_kelmar_test_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <functional>
+                             <memory> <string> <vector>)
+    add_library(kelmar_test_pch OBJECT ${CMAKE_BINARY_DIR}/kelmar_test_pch.cpp)
+    target_link_libraries(kelmar_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(kelmar_test_pch PRIVATE ${_kelmar_test_pch_flags})
+    target_precompile_headers(kelmar_test_pch PRIVATE ${_kelmar_test_headers})
+    add_library(kelmar_ui_test_pch OBJECT ${CMAKE_BINARY_DIR}/kelmar_test_pch.cpp)
+    target_link_libraries(kelmar_ui_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets)
+    target_compile_options(kelmar_ui_test_pch PRIVATE ${_kelmar_test_pch_flags})
+    target_precompile_headers(kelmar_ui_test_pch PRIVATE ${_kelmar_test_headers} <QApplication>
+                              <QTest> <QWidget>)
+endif()
+
+# kelmar_use_test_pch(<target> [UI]): the target's sources start from the
+# tests' precompiled headers (UI: the set with Qt's widgets).
+function(kelmar_use_test_pch target)
+    if(NOT KELMAR_TEST_PCH)
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE ${_kelmar_test_pch_flags})
+    if("UI" IN_LIST ARGN)
+        target_precompile_headers(${target} REUSE_FROM kelmar_ui_test_pch)
+    else()
+        target_precompile_headers(${target} REUSE_FROM kelmar_test_pch)
+    endif()
+endfunction()
 
 # kelmar_add_test(<name> SOURCES ... LIBS ... [COST seconds]): one GoogleTest
 # executable whose cases CTest lists one by one. Listing happens when the tests
@@ -13,6 +59,11 @@ function(kelmar_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    if("kelmar_ui_test_support" IN_LIST T_LIBS)
+        kelmar_use_test_pch(${name} UI)
+    else()
+        kelmar_use_test_pch(${name})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES  # a case is named by its suite's name generator, never by a dump
