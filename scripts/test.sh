@@ -36,8 +36,6 @@ stage() {
 }
 print_times() {
     local status=$?
-    # A failed stage ends the run; a lint still running in the background goes with it.
-    [ -n "${lint_pid:-}" ] && kill -- "-$lint_pid" 2>/dev/null
     stage_end
     echo "=== stage times"
     printf '%s\n' "${times[@]}"
@@ -54,17 +52,10 @@ bash "$top/scripts/setup.sh" package tests
 # The test build is also the package's build (Debian's hardening flags, /usr).
 stage "build"
 bash "$top/scripts/build.sh" --packaging "$top/build/test"
-# Lint needs only the test build's compile commands and generated headers,
-# and the stages after it leave a core idle for long stretches (tests that
-# wait on the network, Xvfb, dpkg): it runs beside them at the lowest
-# priority, so they keep their own pace, and its verdict is awaited last.
-lint_log=$top/build/test/lint.log
-lint_pid=
-lint_start=$SECONDS
-# Its own process group (setsid), so that a failed run stops all its clang-tidy runs.
-setsid nice -n 19 ionice -c 3 bash "$top/scripts/lint.sh" -p "$top/build/test" >"$lint_log" 2>&1 &
-lint_pid=$!
-echo "=== lint: started beside the stages below (its output at the end)"
+# Lint reads the test build's compile commands and generated headers; with
+# both cores it takes minutes, where beside the tests it only slowed them.
+stage "lint"
+bash "$top/scripts/lint.sh" -p "$top/build/test"
 stage "tests"
 suite "$top/build/test"
 stage "build under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -79,11 +70,3 @@ bash "$top/scripts/package.sh" "$top/build/test"
 bash "$top/tests/package/installed-test.sh" "$(ls "$top"/build/test/kelmar_*.deb)"
 stage "the guide's pictures, from real windows under Xvfb"
 bash "$top/scripts/screenshots.sh" "$top/build/test"
-stage "lint: the rest of its run, after the stages above"
-lint_status=0
-wait "$lint_pid" || lint_status=$?
-lint_pid=
-cat "$lint_log"
-stage_end
-times+=("$(printf '%6d s  %s' $((SECONDS - lint_start)) "(lint from its start beside the stages above to its end)")")
-exit "$lint_status"
