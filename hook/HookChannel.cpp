@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "hook/HookHeaders.h"
+
 namespace {
 
 constexpr const char* kJsonTypeHeader = "Content-Type: application/json";
@@ -47,6 +49,11 @@ HttpRequest HookRequest(const HookEndpoint& endpoint, const HookMessage& message
         std::copy(prefix.begin(), prefix.end(), line.data());
         std::copy(token.begin(), token.end(), line.data() + prefix.size());
         request.secretHeaders.push_back(std::move(line));
+    }
+    if (endpoint.target.kind == HookKind::kJson && !endpoint.headers.empty()) {
+        const bool withToken = !endpoint.token.empty();
+        for (SecretString& line : HookHeaderLines(endpoint.headers.view(), withToken))
+            request.secretHeaders.push_back(std::move(line));
     }
     request.body = message.body;
     request.caFile = endpoint.target.caFile;
