@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "hook/HookHeaders.h"
+
 namespace {
 
 constexpr const char* kJsonTypeHeader = "Content-Type: application/json";
@@ -43,9 +45,15 @@ HttpRequest HookRequest(const HookEndpoint& endpoint, const HookMessage& message
         // Made in secret memory: no plain copy of the token is left behind.
         const std::string_view prefix = kBearerPrefix;
         const std::string_view token = endpoint.token.view();
-        request.secretHeader = SecretString::OfSize(prefix.size() + token.size());
-        std::copy(prefix.begin(), prefix.end(), request.secretHeader.data());
-        std::copy(token.begin(), token.end(), request.secretHeader.data() + prefix.size());
+        SecretString line = SecretString::OfSize(prefix.size() + token.size());
+        std::copy(prefix.begin(), prefix.end(), line.data());
+        std::copy(token.begin(), token.end(), line.data() + prefix.size());
+        request.secretHeaders.push_back(std::move(line));
+    }
+    if (endpoint.target.kind == HookKind::kJson && !endpoint.headers.empty()) {
+        const bool withToken = !endpoint.token.empty();
+        for (SecretString& line : HookHeaderLines(endpoint.headers.view(), withToken))
+            request.secretHeaders.push_back(std::move(line));
     }
     request.body = message.body;
     request.caFile = endpoint.target.caFile;

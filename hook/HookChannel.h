@@ -54,7 +54,8 @@ private:
 };
 
 // The request for a message to an endpoint: its URL, the message's headers,
-// the token as a bearer header for the kinds that take one, the CA file.
+// the token as a bearer header for the kinds that take one, the JSON kind's
+// extra headers (none when their text is not valid), the CA file.
 HttpRequest HookRequest(const HookEndpoint& endpoint, const HookMessage& message);
 
 // "HTTP 204", "HTTP 302 (転送先へは送りません)", or curl's words for a

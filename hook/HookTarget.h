@@ -23,7 +23,8 @@ struct HookTarget {
 struct HookEndpoint {
     HookTarget target;
     SecretString url;
-    SecretString token;  // ntfy and JSON: sent as "Authorization: Bearer"; may be empty
+    SecretString token;    // ntfy and JSON: sent as "Authorization: Bearer"; may be empty
+    SecretString headers;  // JSON only: extra headers as entered (HookHeaders.h); may be empty
 };
 
 // What may be shown of a URL: its scheme and host, the rest as "…"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hook/HookHeaders.h"
 #include "platform/base/MessageBox.h"
 #include "platform/text/Cp932.h"
 #include "res/Resource.h"
@@ -18,6 +19,15 @@ constexpr const char* kLabelMessage =
 constexpr const char* kLabelTakenMessage = "同じ名前の通知先がすでにあります。";
 constexpr const char* kUrlMessage = "URL は https:// または http:// で始めてください。";
 constexpr const char* kTopicMessage = "ntfy にはトピックを入力してください。";
+constexpr const char* kHeaderNameMessage =
+    "追加ヘッダーは「名前: 値」の形で、; で区切って入力してください (名前に使えるのは英数字と "
+    "!#$%&'*+-.^_`|~ だけです)。";
+constexpr const char* kHeaderValueMessage =
+    "追加ヘッダーの値が空か、改行などの制御文字を含んでいます。";
+constexpr const char* kHeaderCountMessage = "追加ヘッダーは 16 個、合わせて 4096 バイトまでです。";
+constexpr const char* kHeaderReservedMessage =
+    "Host, Content-Length, Content-Type, Transfer-Encoding, Connection, Expect は追加ヘッダーに"
+    "指定できません (トークンがあるときは Authorization も)。";
 constexpr const char* kCaFileMessage =
     "追加の証明書のパスが長すぎるか、設定ファイルに保存できない文字を含んでいます。";
 
@@ -45,6 +55,28 @@ void ShowSecret(CEdit& field, const SecretString& secret) {
     SecretString::Wipe(shown);
 }
 
+// The box for a header text that cannot be sent; nullptr when it can.
+const char* HeadersProblem(HookHeadersError error) {
+    switch (error) {
+        case HookHeadersError::kNone:
+            return nullptr;
+        case HookHeadersError::kBadName:
+            return kHeaderNameMessage;
+        case HookHeadersError::kBadValue:
+            return kHeaderValueMessage;
+        case HookHeadersError::kTooMany:
+        case HookHeadersError::kTooLong:
+            return kHeaderCountMessage;
+        case HookHeadersError::kReserved:
+            return kHeaderReservedMessage;
+    }
+    return kHeaderNameMessage;
+}
+
+HookKind KindOf(const CComboBox& combo) {
+    return static_cast<HookKind>(std::clamp(combo.GetCurSel(), 0, 4));
+}
+
 }  // namespace
 
 const char* HookKindTitle(HookKind kind) {
@@ -57,6 +89,9 @@ CHookEditDlg::CHookEditDlg(HookEndpoint endpoint, std::vector<std::string> other
       m_endpoint(std::move(endpoint)),
       m_otherLabels(std::move(otherLabels)) {}
 
+IMPLEMENT_MESSAGE_MAP(CHookEditDlg, CDialog,
+                      OnNotify<&CHookEditDlg::OnSelchangeKind>(CBN_SELCHANGE, IDC_HOOK_KIND))
+
 void CHookEditDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_HOOK_KIND, m_comboKind);
@@ -64,6 +99,7 @@ void CHookEditDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_HOOK_URL, m_editUrl);
     DDX_Control(pDX, IDC_HOOK_URL_NOTE, m_staticUrlNote);
     DDX_Control(pDX, IDC_HOOK_TOKEN, m_editToken);
+    DDX_Control(pDX, IDC_HOOK_HEADERS, m_editHeaders);
     DDX_Control(pDX, IDC_HOOK_TOPIC, m_editTopic);
     DDX_Control(pDX, IDC_HOOK_CA_FILE, m_editCaFile);
     DDX_Control(pDX, IDC_HOOK_ON, m_checkOn);
@@ -80,6 +116,8 @@ BOOL CHookEditDlg::OnInitDialog() {
     m_staticUrlNote.SetWindowText(m_endpoint.url.empty() ? ""
                                                          : ShortenedUrl(m_endpoint.url.view()));
     ShowSecret(m_editToken, m_endpoint.token);
+    ShowSecret(m_editHeaders, m_endpoint.headers);
+    OnSelchangeKind();
     m_editTopic.SetWindowText(target.topic);
     m_editCaFile.SetWindowText(target.caFile);
     m_checkOn.SetCheck(target.on ? BST_CHECKED : BST_UNCHECKED);
@@ -88,7 +126,7 @@ BOOL CHookEditDlg::OnInitDialog() {
 
 void CHookEditDlg::OnOK() {
     HookTarget target;
-    target.kind = static_cast<HookKind>(std::clamp(m_comboKind.GetCurSel(), 0, 4));
+    target.kind = KindOf(m_comboKind);
     target.label = m_editLabel.GetWindowText();
     target.topic = m_editTopic.GetWindowText();
     target.caFile = m_editCaFile.GetWindowText();
@@ -116,9 +154,23 @@ void CHookEditDlg::OnOK() {
         Refuse(kCaFileMessage, m_editCaFile);
         return;
     }
+    SecretString token = ReadSecretField(m_editToken);
+    SecretString headers;
+    if (target.kind == HookKind::kJson) {
+        headers = ReadSecretField(m_editHeaders);
+        const HookHeadersParse parse = ParseHookHeaders(headers.view(), !token.empty());
+        if (const char* problem = HeadersProblem(parse.error)) {
+            Refuse(problem, m_editHeaders);
+            return;
+        }
+    }
     if (target.kind != HookKind::kNtfy) target.topic.clear();
-    m_endpoint = {std::move(target), std::move(url), ReadSecretField(m_editToken)};
+    m_endpoint = {std::move(target), std::move(url), std::move(token), std::move(headers)};
     EndDialog(IDOK);
+}
+
+void CHookEditDlg::OnSelchangeKind() {
+    m_editHeaders.EnableWindow(KindOf(m_comboKind) == HookKind::kJson ? TRUE : FALSE);
 }
 
 bool CHookEditDlg::Refuse(const char* message, CWnd& field) {

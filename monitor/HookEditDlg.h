@@ -1,6 +1,7 @@
-// One webhook target: its kind, name, URL, token, ntfy topic, extra CA file
-// and switch. OK checks the fields; the URL and token stay in secret memory
-// and are shown only as the hidden characters of their fields.
+// One webhook target: its kind, name, URL, token, extra headers (JSON), ntfy
+// topic, extra CA file and switch. OK checks the fields; the URL, token and
+// headers stay in secret memory and are shown only as the hidden characters
+// of their fields.
 #pragma once
 
 #include <string>
@@ -28,6 +29,7 @@ protected:
     CEdit m_editUrl;
     CStatic m_staticUrlNote;
     CEdit m_editToken;
+    CEdit m_editHeaders;
     CEdit m_editTopic;
     CEdit m_editCaFile;
     CButton m_checkOn;
@@ -35,6 +37,10 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
+    // The headers' field is open for the generic JSON kind only.
+    void OnSelchangeKind();
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     bool Refuse(const char* message, CWnd& field);

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kFullMessage = "通知先は 8 件までです。";
 constexpr const char* kChooseMessage = "通知先を選んでください。";
 constexpr const char* kStoreFailedMessage =
-    "通知先「%s」の URL またはトークンをキーリングに保管できませんでした。";
+    "通知先「%s」の URL、トークンまたは追加ヘッダーをキーリングに保管できませんでした。";
 constexpr const char* kWriteFailedMessage = "設定ファイルに書き込めませんでした。";
 // The test's whole bound (20 s) and a little for the library's first load.
 constexpr int kTestLimitMs = 25 * 1000;
@@ -32,6 +32,14 @@ std::string Filled(const char* pattern, const std::string& label) {
 bool StoredFine(SecretResult result) {
     return result == SecretResult::Done || result == SecretResult::KeptInProcess ||
            result == SecretResult::NotStored;
+}
+
+// Stores the secret, or removes its item when it is empty. Without a Secret
+// Service no item of ours can be there to remove: that is no failure.
+SecretResult StoreOrRemove(const HookSecretKey& key, const SecretString& secret) {
+    if (!secret.empty()) return StoreHookSecret(key, secret.view());
+    const SecretResult removed = RemoveHookSecret(key);
+    return removed == SecretResult::NoService ? SecretResult::NotStored : removed;
 }
 
 // The test message sent once (no retries), on a worker while the window
@@ -67,7 +75,8 @@ IMPLEMENT_MESSAGE_MAP(CHookTargetsDlg, CDialog,
                       OnNotify<&CHookTargetsDlg::OnEdit>(BN_CLICKED, IDC_HOOK_EDIT),
                       OnNotify<&CHookTargetsDlg::OnEdit>(LBN_DBLCLK, IDC_HOOK_LIST),
                       OnNotify<&CHookTargetsDlg::OnRemove>(BN_CLICKED, IDC_HOOK_REMOVE),
-                      OnNotify<&CHookTargetsDlg::OnTest>(BN_CLICKED, IDC_HOOK_TEST))
+                      OnNotify<&CHookTargetsDlg::OnTest>(BN_CLICKED, IDC_HOOK_TEST),
+                      OnNotify<&CHookTargetsDlg::OnTest>(LBN_ITEMBUTTON, IDC_HOOK_LIST))
 
 void CHookTargetsDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -77,6 +86,8 @@ void CHookTargetsDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CHookTargetsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // Each line's own test button; "テスト送信" tests the selected line.
+    m_listTargets.SetItemButtons("テスト");
     for (const HookTarget& target : ReadHookTargets()) {
         Row row;
         row.endpoint.target = target;
@@ -85,6 +96,11 @@ BOOL CHookTargetsDlg::OnInitDialog() {
         if (url.found()) row.endpoint.url = std::move(url.password);
         SecretLookup token = LookupHookSecret(HookTokenKey(target.label), UnlockPrompt::Never);
         if (token.found()) row.endpoint.token = std::move(token.password);
+        if (target.kind == HookKind::kJson) {
+            SecretLookup headers =
+                LookupHookSecret(HookHeadersKey(target.label), UnlockPrompt::Never);
+            if (headers.found()) row.endpoint.headers = std::move(headers.password);
+        }
         m_rows.push_back(std::move(row));
     }
     ShowRows(m_rows.empty() ? -1 : 0);
@@ -129,7 +145,7 @@ void CHookTargetsDlg::OnEdit() {
     if (dlg.DoModal() != IDOK) return;
     const HookEndpoint& edited = dlg.Endpoint();
     row.changed = row.changed || edited.url != row.endpoint.url ||
-                  edited.token != row.endpoint.token ||
+                  edited.token != row.endpoint.token || edited.headers != row.endpoint.headers ||
                   edited.target.label != row.endpoint.target.label;
     row.endpoint = edited;
     ShowRows(index);
@@ -178,6 +194,7 @@ void CHookTargetsDlg::OnOK() {
         if (kept) continue;  // another target took the name and its items
         RemoveHookSecret(HookUrlKey(label));
         RemoveHookSecret(HookTokenKey(label));
+        RemoveHookSecret(HookHeadersKey(label));
     }
     std::vector<HookTarget> targets;
     for (const Row& row : m_rows) targets.push_back(row.endpoint.target);
@@ -192,10 +209,10 @@ bool CHookTargetsDlg::StoreSecrets(Row& row) {
     if (!row.changed) return true;
     const std::string& label = row.endpoint.target.label;
     SecretResult url = StoreHookSecret(HookUrlKey(label), row.endpoint.url.view());
-    SecretResult token = row.endpoint.token.empty()
-                             ? RemoveHookSecret(HookTokenKey(label))
-                             : StoreHookSecret(HookTokenKey(label), row.endpoint.token.view());
-    if (!StoredFine(url) || !StoredFine(token)) return Refuse(Filled(kStoreFailedMessage, label));
+    const SecretResult token = StoreOrRemove(HookTokenKey(label), row.endpoint.token);
+    const SecretResult headers = StoreOrRemove(HookHeadersKey(label), row.endpoint.headers);
+    if (!StoredFine(url) || !StoredFine(token) || !StoredFine(headers))
+        return Refuse(Filled(kStoreFailedMessage, label));
     if (!row.storedLabel.empty() && row.storedLabel != label)
         m_removedLabels.push_back(row.storedLabel);
     row.storedLabel = label;

@@ -1,7 +1,7 @@
 // "通知先の設定": the webhook targets, with add, edit, remove and a test send
-// of the selected one. The targets' URLs and tokens come from the keyring
-// when it opens (it may ask to be unlocked); OK stores what changed there
-// and writes the HOOK<n> keys; Cancel changes nothing.
+// from each line's own button (or of the selected one). The targets' URLs and tokens come from the
+// keyring when it opens (it may ask to be unlocked); OK stores what changed there and writes the
+// HOOK<n> keys; Cancel changes nothing.
 #pragma once
 
 #include <string>
@@ -27,7 +27,8 @@ protected:
     void OnEdit();
     void OnRemove();
     // Sends the test message to the selected target (its URL as shown, also
-    // when not yet stored) and shows the outcome in a box.
+    // when not yet stored) and shows the outcome in a box. A line's button
+    // selects its line first.
     void OnTest();
 
     DECLARE_MESSAGE_MAP()

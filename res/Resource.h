@@ -94,6 +94,7 @@ inline constexpr int IDC_HOOK_TOKEN = 1214;
 inline constexpr int IDC_HOOK_TOPIC = 1215;
 inline constexpr int IDC_HOOK_CA_FILE = 1216;
 inline constexpr int IDC_HOOK_ON = 1217;
+inline constexpr int IDC_HOOK_HEADERS = 1218;
 // History window.
 inline constexpr int IDC_HISTORY_HOST = 1401;
 inline constexpr int IDC_HISTORY_RANGE = 1402;

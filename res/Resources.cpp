@@ -122,8 +122,8 @@ constexpr DialogItemTemplate kHookTargetsItems[] = {
     {IDC_HOOK_EDIT, CC::Button, "編集...", 212, 36, 50, 14, kPush},
     {IDC_HOOK_REMOVE, CC::Button, "削除", 212, 54, 50, 14, kPush},
     {IDC_HOOK_TEST, CC::Button, "テスト送信", 212, 80, 50, 14, kPush},
-    {IDC_HOOK_NOTE, CC::Static, "URL とトークンはキーリングに保管されます", 7, 118, 255, 8,
-     SS_LEFT},
+    {IDC_HOOK_NOTE, CC::Static, "URL、トークン、追加ヘッダーはキーリングに保管されます", 7, 118,
+     255, 8, SS_LEFT},
     {IDOK, CC::Button, "OK", 157, 134, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
     {IDCANCEL, CC::Button, "キャンセル", 212, 134, 50, 14, kPush},
 };
@@ -142,17 +142,20 @@ constexpr DialogItemTemplate kHookEditItems[] = {
     {IDC_HOOK_URL_NOTE, CC::Static, "", 66, 60, 157, 8, SS_LEFT},
     {-1, CC::Static, "トークン", 7, 73, 56, 8, SS_LEFT},
     {IDC_HOOK_TOKEN, CC::Edit, "", 66, 71, 157, 14, kEdit | ES_PASSWORD},
-    {-1, CC::Static, "トピック (ntfy)", 7, 91, 56, 8, SS_LEFT},
-    {IDC_HOOK_TOPIC, CC::Edit, "", 66, 89, 157, 14, kEdit},
-    {-1, CC::Static, "追加の証明書", 7, 109, 56, 8, SS_LEFT},
-    {IDC_HOOK_CA_FILE, CC::Edit, "", 66, 107, 157, 14, kEdit},
-    {IDC_HOOK_ON, CC::Button, "この通知先に送る", 66, 125, 157, 10, kCheck},
-    {IDOK, CC::Button, "OK", 118, 142, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {IDCANCEL, CC::Button, "キャンセル", 173, 142, 50, 14, kPush},
+    {-1, CC::Static, "追加ヘッダー", 7, 91, 56, 8, SS_LEFT},
+    {IDC_HOOK_HEADERS, CC::Edit, "", 66, 89, 157, 14, kEdit | ES_PASSWORD},
+    {-1, CC::Static, "JSON のみ。「名前: 値」を ; で区切る", 66, 106, 157, 8, SS_LEFT},
+    {-1, CC::Static, "トピック (ntfy)", 7, 121, 56, 8, SS_LEFT},
+    {IDC_HOOK_TOPIC, CC::Edit, "", 66, 119, 157, 14, kEdit},
+    {-1, CC::Static, "追加の証明書", 7, 139, 56, 8, SS_LEFT},
+    {IDC_HOOK_CA_FILE, CC::Edit, "", 66, 137, 157, 14, kEdit},
+    {IDC_HOOK_ON, CC::Button, "この通知先に送る", 66, 155, 157, 10, kCheck},
+    {IDOK, CC::Button, "OK", 118, 172, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, CC::Button, "キャンセル", 173, 172, 50, 14, kPush},
 };
 
 constexpr DialogTemplate kHookEditDialog{
-    IDD_HOOK_EDIT_DIALOG, "通知先", 230, 163, "ＭＳ Ｐゴシック", 9, 0, 0, kHookEditItems};
+    IDD_HOOK_EDIT_DIALOG, "通知先", 230, 193, "ＭＳ Ｐゴシック", 9, 0, 0, kHookEditItems};
 
 constexpr DialogItemTemplate kAddHostItems[] = {
     {-1, CC::Static, "ホスト名または IPv6 アドレス", 7, 9, 216, 8, SS_LEFT},

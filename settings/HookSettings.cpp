@@ -64,17 +64,26 @@ HookSecretKey HookTokenKey(const std::string& label) {
     return {label, "token"};
 }
 
+HookSecretKey HookHeadersKey(const std::string& label) {
+    return {label, "headers"};
+}
+
 std::vector<HookEndpoint> LoadHookEndpoints(const std::vector<HookTarget>& targets,
                                             std::vector<std::string>* missing) {
     std::vector<HookEndpoint> endpoints;
     for (const HookTarget& target : targets) {
-        HookEndpoint endpoint{target, {}, {}};
+        HookEndpoint endpoint{target, {}, {}, {}};
         if (target.on) {
             SecretLookup url = LookupHookSecret(HookUrlKey(target.label), UnlockPrompt::Never);
             if (url.found()) endpoint.url = std::move(url.password);
             if (endpoint.url.empty() && missing != nullptr) missing->push_back(target.label);
             SecretLookup token = LookupHookSecret(HookTokenKey(target.label), UnlockPrompt::Never);
             if (token.found()) endpoint.token = std::move(token.password);
+            if (target.kind == HookKind::kJson) {
+                SecretLookup headers =
+                    LookupHookSecret(HookHeadersKey(target.label), UnlockPrompt::Never);
+                if (headers.found()) endpoint.headers = std::move(headers.password);
+            }
         }
         endpoints.push_back(std::move(endpoint));
     }

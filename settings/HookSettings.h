@@ -1,8 +1,9 @@
 // The webhook targets of KELMAR32.INI: for n = 1 to 8, HOOK<n>KIND (ntfy,
 // slack, discord, teams or json), HOOK<n>LABEL, HOOK<n>ON (0/1),
 // HOOK<n>CAFILE and, for ntfy, HOOK<n>TOPIC. A slot whose kind is missing or
-// unknown holds no target. The URL and the token are never in the file:
-// they are the Secret Service's items under the target's label.
+// unknown holds no target. The URL, the token and the extra headers are
+// never in the file: they are the Secret Service's items under the target's
+// label.
 #pragma once
 
 #include <string>
@@ -26,8 +27,10 @@ bool WriteHookTargets(const std::vector<HookTarget>& targets);
 // The keyring items of a target.
 HookSecretKey HookUrlKey(const std::string& label);
 HookSecretKey HookTokenKey(const std::string& label);
+HookSecretKey HookHeadersKey(const std::string& label);
 
-// The targets with their URL and token from the Secret Service, never
+// The targets with their URL, token and (JSON) extra headers from the
+// Secret Service, never
 // prompting; a target whose URL could not be had comes with an empty one
 // and its label in missing.
 std::vector<HookEndpoint> LoadHookEndpoints(const std::vector<HookTarget>& targets,

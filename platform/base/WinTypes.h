@@ -81,6 +81,8 @@ inline constexpr UINT EN_KILLFOCUS = 0x0200;
 inline constexpr UINT EN_CHANGE = 0x0300;
 inline constexpr UINT LBN_SELCHANGE = 1;
 inline constexpr UINT LBN_DBLCLK = 2;
+// Ours: an item's own push button (CListBox::SetItemButtons) was clicked.
+inline constexpr UINT LBN_ITEMBUTTON = 0x4B00;
 
 // Check box states.
 inline constexpr int BST_UNCHECKED = 0;

@@ -98,7 +98,7 @@ std::string ErrorText(const CurlApi& curl, CURLcode code, const char* detail,
 }
 
 // An easy handle with its header list, and the plain copies of the URL and
-// the secret header that curl's options need, wiped when it goes.
+// the secret headers that curl's options need, wiped when it goes.
 class Handle {
 public:
     explicit Handle(const CurlApi& curl) : curl_(curl), easy_(curl.easy_init()) {}
@@ -106,7 +106,7 @@ public:
         if (headers_ != nullptr) curl_.slist_free_all(headers_);
         if (easy_ != nullptr) curl_.easy_cleanup(easy_);
         SecretString::Wipe(url);
-        SecretString::Wipe(secretLine);
+        for (std::string& line : secretLines) SecretString::Wipe(line);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -115,7 +115,7 @@ public:
     curl_slist* headers() const { return headers_; }
 
     std::string url;
-    std::string secretLine;
+    std::vector<std::string> secretLines;  // reserved whole: never moved once filled
 
 private:
     const CurlApi& curl_;
@@ -146,9 +146,11 @@ void SetOptions(const CurlApi& curl, Handle& handle, const HttpRequest& request,
     curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body.size()));
     for (const std::string& line : request.headers) handle.AddHeader(line.c_str());
-    if (!request.secretHeader.empty()) {
-        handle.secretLine = std::string(request.secretHeader.view());
-        handle.AddHeader(handle.secretLine.c_str());
+    handle.secretLines.reserve(request.secretHeaders.size());
+    for (const SecretString& header : request.secretHeaders) {
+        if (header.empty()) continue;
+        handle.secretLines.emplace_back(header.view());
+        handle.AddHeader(handle.secretLines.back().c_str());
     }
     // No "Expect: 100-continue" wait on a larger body.
     handle.AddHeader("Expect:");

@@ -15,7 +15,9 @@
 struct HttpRequest {
     SecretString url;                  // a webhook's URL is a secret: it carries the token
     std::vector<std::string> headers;  // "Name: value"
-    SecretString secretHeader;         // one more header line, e.g. "Authorization: Bearer …"
+    // More header lines that carry a secret ("Authorization: Bearer …", an
+    // API key): their plain copies for curl are wiped after the transfer.
+    std::vector<SecretString> secretHeaders;
     std::string body;
     std::string caFile;  // trusted besides the system's store; empty: none
 };

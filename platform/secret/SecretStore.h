@@ -30,9 +30,9 @@ struct SecretKey {
     }
 };
 
-// A webhook target's URL or token: one item per target label and field, with
-// the attributes service = "kelmar32-hook", label and field ("url" or
-// "token"), so that
+// A webhook target's URL, token or extra headers: one item per target label
+// and field, with the attributes service = "kelmar32-hook", label and field
+// ("url", "token" or "headers"), so that
 //   secret-tool store --label=kelmar service kelmar32-hook label L field url
 // stores one by hand.
 struct HookSecretKey {

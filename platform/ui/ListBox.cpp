@@ -36,6 +36,10 @@ void CListBox::SetItemToolTip(int index, LONG left, LONG right, const std::strin
     if (List() != nullptr) List()->SetItemTip(index, left, right, ToQString(text));
 }
 
+void CListBox::SetItemButtons(const std::string& text) {
+    if (List() != nullptr) List()->SetItemButtons(ToQString(text));
+}
+
 int CListBox::ItemFromScreenPoint(CPoint point) const {
     if (List() == nullptr) return LB_ERR;
     const int item = List()->ItemAtScreenPoint(QPoint(point.x, point.y));

@@ -25,6 +25,11 @@ public:
     // FALSE: the items added or removed are not painted one by one (many at
     // once); TRUE paints the list as it then stands.
     void SetRedraw(BOOL redraw);
+    // From now on every item has a small push button with this text at the
+    // right of its line (an empty text: none). A click selects the item, as
+    // the operator's click on it does, then raises LBN_ITEMBUTTON. The
+    // buttons take no focus: the keyboard way is the dialog's own.
+    void SetItemButtons(const std::string& text);
     // The item under a point of the screen, LB_ERR when none is.
     int ItemFromScreenPoint(CPoint point) const;
 

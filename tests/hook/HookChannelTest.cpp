@@ -74,29 +74,41 @@ TEST_F(HookChannelTest, EachTargetGetsItsOwnFormAndHeaders) {
         Endpoint(HookKind::kNtfy, "push", sink.Url("ok/ntfy"), sink.CaFile(), "tk_1"));
     endpoints.push_back(
         Endpoint(HookKind::kSlack, "chat", sink.Url("ok/slack"), sink.CaFile(), "tk_2"));
+    endpoints.back().headers = SecretString("X-Api-Key: k_slack");  // JSON only
+    endpoints.push_back(
+        Endpoint(HookKind::kJson, "api", sink.Url("ok/json"), sink.CaFile(), "tk_3"));
+    endpoints.back().headers =
+        SecretString("X-Api-Key: k_3; Accept: application/json; q=0.5; X-Team: ops");
     HookEndpoint off = Endpoint(HookKind::kJson, "off", sink.Url("ok/off"), sink.CaFile());
     off.target.on = false;
     endpoints.push_back(std::move(off));
     endpoints.push_back(Endpoint(HookKind::kJson, "no url", "", sink.CaFile()));
     channel.SetTargets(std::move(endpoints));
     channel.Deliver(DownBatch("web"));
-    const auto outcomes = OutcomesOf(channel, 2, 20s);
-    ASSERT_EQ(outcomes.size(), 2u);
+    const auto outcomes = OutcomesOf(channel, 3, 20s);
+    ASSERT_EQ(outcomes.size(), 3u);
     for (const HookOutcome& o : outcomes) EXPECT_TRUE(o.delivered) << o.label << ": " << o.text;
     std::this_thread::sleep_for(100ms);
     const auto requests = sink.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     for (const QJsonObject& r : requests) {
         const QJsonObject body = QJsonDocument::fromJson(r["body"].toString().toUtf8()).object();
         const QJsonObject headers = r["headers"].toObject();
+        const QString path = r["path"].toString();
         EXPECT_EQ(headers["content-type"].toString(), "application/json");
-        if (r["path"].toString() == "/ok/ntfy") {
+        if (path == "/ok/ntfy") {
             EXPECT_EQ(body["topic"].toString(), "alerts");
             EXPECT_EQ(headers["authorization"].toString(), "Bearer tk_1");
+        } else if (path == "/ok/json") {
+            EXPECT_EQ(headers["authorization"].toString(), "Bearer tk_3");
+            EXPECT_EQ(headers["x-api-key"].toString(), "k_3");
+            EXPECT_EQ(headers["accept"].toString(), "application/json; q=0.5");
+            EXPECT_EQ(headers["x-team"].toString(), "ops");
         } else {
-            EXPECT_EQ(r["path"].toString(), "/ok/slack");
+            EXPECT_EQ(path, "/ok/slack");
             EXPECT_TRUE(body["text"].toString().contains("web"));
             EXPECT_FALSE(headers.contains("authorization"));  // Slack takes no token
+            EXPECT_FALSE(headers.contains("x-api-key"));
         }
     }
 }

@@ -2,7 +2,8 @@
 // scheduled check reaches each target's sink in its own form, a target that
 // fails shows on the status line (never in a box), and the check that
 // follows runs while another target stalls. The window is cut off from the
-// session bus: the URLs are kept in this process.
+// session bus: the URLs (and a JSON target's extra headers) are kept in this
+// process.
 #include <gmock/gmock.h>
 
 #include <QJsonDocument>
@@ -34,8 +35,10 @@ protected:
         net.Answers(kAnsweringHost);
     }
     void TearDown() override {
-        for (const char* label : {"chat", "push", "broken", "stalled"})
+        for (const char* label : {"chat", "push", "broken", "stalled"}) {
             RemoveHookSecret(HookUrlKey(label));
+            RemoveHookSecret(HookHeadersKey(label));
+        }
         ScheduleWindowTest::TearDown();
         SetAlertClockForTesting(nullptr);
     }
@@ -114,7 +117,10 @@ TEST_F(HookWindowTest, AChangeOfStateReachesEachTargetInItsForm) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The JSON target's extra headers come from the store with its URL, and go
+// out; neither shows anywhere.
 TEST_F(HookWindowTest, AFailingTargetShowsOnTheStatusLineNotInABox) {
+    StoreHookSecret(HookHeadersKey("broken"), "X-Api-Key: hk_XXsecretXX");
     StartWithTargets({{"broken", "400/XXsecretXX"}},
                      {"HOOK1KIND=json", "HOOK1LABEL=broken", "HOOK1CAFILE=" + sink.CaFile()});
     Tick();
@@ -122,6 +128,8 @@ TEST_F(HookWindowTest, AFailingTargetShowsOnTheStatusLineNotInABox) {
     EXPECT_EQ(status, "通知先「broken」に送れませんでした: HTTP 400");
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_THAT(ReadFileBytes(dir.File("KELMAR32.INI")), Not(HasSubstr("XXsecretXX")));
+    ASSERT_FALSE(sink.Requests().empty());
+    EXPECT_EQ(sink.Requests()[0]["headers"].toObject()["x-api-key"].toString(), "hk_XXsecretXX");
 }
 
 TEST_F(HookWindowTest, AStalledTargetHoldsUpNeitherTheNextCheckNorAnother) {

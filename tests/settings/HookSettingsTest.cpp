@@ -1,6 +1,6 @@
 // The webhook targets' keys: read back as written, slots that hold no
 // target, defaults, the keys of removed targets gone, and the URL and token
-// never in the file.
+// never in the file, nor the JSON kind's extra headers.
 #include "settings/HookSettings.h"
 
 #include <gmock/gmock.h>
@@ -80,29 +80,38 @@ TEST_F(HookSettingsTest, SlotsWithoutAKnownKindHoldNoTarget) {
 
 TEST_F(HookSettingsTest, SecretsGoToTheStoreNeverToTheFile) {
     GivenSettings("");
-    const std::vector<HookTarget> targets = {Target(HookKind::kNtfy, "push"),
-                                             Target(HookKind::kSlack, "chat"),
-                                             Target(HookKind::kJson, "off", false)};
+    const std::vector<HookTarget> targets = {
+        Target(HookKind::kNtfy, "push"), Target(HookKind::kSlack, "chat"),
+        Target(HookKind::kJson, "off", false), Target(HookKind::kJson, "api")};
     ASSERT_TRUE(WriteHookTargets(targets));
     // Without a Secret Service on the test's bus they are kept in the process.
     const SecretResult url =
         StoreHookSecret(HookUrlKey("push"), "https://ntfy.example/XXurl-secretXX");
     ASSERT_TRUE(url == SecretResult::Done || url == SecretResult::KeptInProcess);
     StoreHookSecret(HookTokenKey("push"), "tk_XXtoken-secretXX");
+    StoreHookSecret(HookHeadersKey("push"), "X-Api-Key: not for ntfy");
+    StoreHookSecret(HookUrlKey("api"), "https://api.example/hook");
+    StoreHookSecret(HookHeadersKey("api"), "X-Api-Key: XXheader-secretXX");
     std::vector<std::string> missing;
     const std::vector<HookEndpoint> endpoints = LoadHookEndpoints(ReadHookTargets(), &missing);
-    ASSERT_EQ(endpoints.size(), 3u);
+    ASSERT_EQ(endpoints.size(), 4u);
     EXPECT_EQ(endpoints[0].url, "https://ntfy.example/XXurl-secretXX");
     EXPECT_EQ(endpoints[0].token, "tk_XXtoken-secretXX");
+    EXPECT_TRUE(endpoints[0].headers.empty());  // extra headers are the JSON kind's
     EXPECT_TRUE(endpoints[1].url.empty());
+    EXPECT_EQ(endpoints[3].headers, "X-Api-Key: XXheader-secretXX");
+    EXPECT_TRUE(endpoints[3].token.empty());
     // A target switched off is not looked up, so it is not missed.
     EXPECT_EQ(missing, std::vector<std::string>{"chat"});
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
         const std::string bytes = ReadFileBytes(entry.path().string());
         EXPECT_THAT(bytes, Not(HasSubstr("secret"))) << entry.path();
     }
-    RemoveHookSecret(HookUrlKey("push"));
-    RemoveHookSecret(HookTokenKey("push"));
+    for (const char* label : {"push", "api"}) {
+        RemoveHookSecret(HookUrlKey(label));
+        RemoveHookSecret(HookTokenKey(label));
+        RemoveHookSecret(HookHeadersKey(label));
+    }
 }
 
 }  // namespace

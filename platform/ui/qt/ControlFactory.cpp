@@ -85,6 +85,7 @@ QWidget* CreateListBox(const DialogItemTemplate& item, QWidget* parent, CDialog*
     if (item.style & LBS_NOTIFY) {
         list->onSelChange = [list] { NotifyParent(list, LBN_SELCHANGE); };
         list->onDoubleClick = [list] { NotifyParent(list, LBN_DBLCLK); };
+        list->onItemButton = [list] { NotifyParent(list, LBN_ITEMBUTTON); };
     }
     if (ownerDraw) {
         const UINT id = static_cast<UINT>(item.id);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -18,6 +19,7 @@ ListBoxWidget::ListBoxWidget(bool sorted, bool ownerDraw, QWidget* parent)
     verticalScrollBar()->setSingleStep(1);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceItemButtons(); });
 }
 
 int ListBoxWidget::AddString(const QString& text) {
@@ -41,7 +43,9 @@ int ListBoxWidget::InsertString(int index, const QString& text) {
     std::map<int, ItemTip> tips;
     for (auto& [item, tip] : m_tips) tips.emplace(item >= index ? item + 1 : item, std::move(tip));
     m_tips = std::move(tips);
+    if (!m_buttonText.isEmpty()) m_buttons.insert(m_buttons.begin() + index, MakeItemButton());
     UpdateScrollRange();
+    PlaceItemButtons();
     RepaintNow();
     return index;
 }
@@ -49,6 +53,7 @@ int ListBoxWidget::InsertString(int index, const QString& text) {
 void ListBoxWidget::ResetContent() {
     m_items.clear();
     m_tips.clear();
+    DropItemButtons();
     m_curSel = -1;
     UpdateScrollRange();
     RepaintNow();
@@ -85,6 +90,66 @@ void ListBoxWidget::RepaintNow() {
 void ListBoxWidget::SetRedraw(bool redraw) {
     m_redraw = redraw;
     if (redraw) RepaintNow();
+}
+
+void ListBoxWidget::SetItemButtons(const QString& text) {
+    DropItemButtons();
+    m_buttonText = text;
+    if (!text.isEmpty()) {
+        for (int i = 0; i < Count(); ++i) m_buttons.push_back(MakeItemButton());
+    }
+    PlaceItemButtons();
+    viewport()->update();
+}
+
+// Later, not now: the list may be emptied from the handler of one of them.
+void ListBoxWidget::DropItemButtons() {
+    for (QPushButton* button : m_buttons) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_buttons.clear();
+}
+
+QPushButton* ListBoxWidget::ItemButton(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_buttons.size()) return nullptr;
+    return m_buttons[static_cast<std::size_t>(index)];
+}
+
+QPushButton* ListBoxWidget::MakeItemButton() {
+    auto* button = new QPushButton(m_buttonText, viewport());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    // Found by the button itself at the click: items before it may have come
+    // or gone since it was made.
+    connect(button, &QPushButton::clicked, this, [this, button] { ClickedItemButton(button); });
+    return button;
+}
+
+void ListBoxWidget::ClickedItemButton(const QPushButton* button) {
+    const auto at = std::find(m_buttons.begin(), m_buttons.end(), button);
+    if (at == m_buttons.end()) return;
+    SelectByOperator(static_cast<int>(at - m_buttons.begin()));
+    if (onItemButton) onItemButton();
+}
+
+int ListBoxWidget::ItemButtonWidth() const {
+    if (m_buttonText.isEmpty()) return 0;
+    return fontMetrics().horizontalAdvance(m_buttonText) + 12;
+}
+
+void ListBoxWidget::PlaceItemButtons() {
+    const int width = ItemButtonWidth();
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        const QRect line = ItemRect(static_cast<int>(i));
+        QPushButton* button = m_buttons[i];
+        if (line.bottom() < 0 || line.top() >= viewport()->height()) {
+            button->hide();
+            continue;
+        }
+        button->setGeometry(line.right() - width, line.top() + 1, width, line.height() - 2);
+        button->show();
+    }
 }
 
 void ListBoxWidget::SetItemTip(int index, int left, int right, const QString& text) {
@@ -145,8 +210,9 @@ void ListBoxWidget::DrawDefault(QPainter& painter, int item, const QRect& rect, 
     const QPalette& pal = palette();
     if (selected) painter.fillRect(rect, pal.color(QPalette::Highlight));
     painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_items.at(item));
+    // The text stops short of the item's button.
+    painter.drawText(rect.adjusted(2, 0, -2 - ItemButtonWidth(), 0),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_items.at(item));
     if (selected && hasFocus()) {
         painter.setPen(QPen(pal.color(QPalette::HighlightedText), 1, Qt::DotLine));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -223,6 +289,7 @@ void ListBoxWidget::keyPressEvent(QKeyEvent* event) {
 void ListBoxWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollRange();
+    PlaceItemButtons();
 }
 
 void ListBoxWidget::focusInEvent(QFocusEvent* event) {

@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QPainter;
+class QPushButton;
 
 class ListBoxWidget : public QAbstractScrollArea {
 public:
@@ -40,6 +42,12 @@ public:
     std::function<void(const DrawRequest&)> onDrawItem;
     std::function<void()> onSelChange;
     std::function<void()> onDoubleClick;
+    std::function<void()> onItemButton;
+
+    // Every item gets a push button with this text at the right of its line;
+    // an empty text removes them. ItemButton: item index's, or nullptr.
+    void SetItemButtons(const QString& text);
+    QPushButton* ItemButton(int index) const;
 
     // Paints now, so that lines appended while the thread is busy show;
     // nothing while redrawing is off.
@@ -68,6 +76,12 @@ private:
     void EnsureVisible(int index);
     void UpdateScrollRange();
     void DrawDefault(QPainter& painter, int item, const QRect& rect, bool selected);
+    QPushButton* MakeItemButton();
+    void DropItemButtons();
+    void ClickedItemButton(const QPushButton* button);
+    // Puts the buttons of the items in view at their lines, hides the rest.
+    void PlaceItemButtons();
+    int ItemButtonWidth() const;
 
     struct ItemTip {
         int left = 0;
@@ -77,6 +91,8 @@ private:
 
     QStringList m_items;
     std::map<int, ItemTip> m_tips;  // by item
+    QString m_buttonText;
+    std::vector<QPushButton*> m_buttons;  // by item, when m_buttonText is set; children
     int m_curSel = -1;
     bool m_sorted;
     bool m_ownerDraw;

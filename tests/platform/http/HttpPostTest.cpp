@@ -38,7 +38,8 @@ protected:
 
 TEST_F(HttpPostTest, TheBodyAndHeadersArriveAsSent) {
     HttpRequest request = Request(sink.Url("ok"), sink.CaFile());
-    request.secretHeader = SecretString("Authorization: Bearer tk_secret");
+    request.secretHeaders.emplace_back("Authorization: Bearer tk_secret");
+    request.secretHeaders.emplace_back("X-Api-Key: k_secret");
     const HttpResponse response = HttpPost(request, Quick());
     ASSERT_EQ(response.outcome, HttpOutcome::kAnswered) << response.error;
     EXPECT_EQ(response.status, 200);
@@ -50,6 +51,7 @@ TEST_F(HttpPostTest, TheBodyAndHeadersArriveAsSent) {
     const QJsonObject headers = requests[0]["headers"].toObject();
     EXPECT_EQ(headers["content-type"].toString(), "application/json");
     EXPECT_EQ(headers["authorization"].toString(), "Bearer tk_secret");
+    EXPECT_EQ(headers["x-api-key"].toString(), "k_secret");
     EXPECT_FALSE(headers.contains("expect"));
 }
 

@@ -82,9 +82,9 @@ TEST(SecretServiceTest, FindsAnItemStoredWithSecretTool) {
               password);
 }
 
-// A webhook target's URL and token: found when stored by hand under the
-// documented attributes, kept apart per label and field and from the mail's
-// items, and removed one by one.
+// A webhook target's URL, token and extra headers: found when stored by hand
+// under the documented attributes, kept apart per label and field and from
+// the mail's items, and removed one by one.
 TEST(SecretServiceTest, HookSecretsAreItemsPerLabelAndField) {
     SKIP_WITHOUT_KEYRING();
     const std::string url = "https://hooks.example/" + UniquePassword("hook-url");
@@ -101,8 +101,16 @@ TEST(SecretServiceTest, HookSecretsAreItemsPerLabelAndField) {
     EXPECT_EQ(LookupSmtpPassword({"push", 0, "token"}, UnlockPrompt::Never).result,
               SecretResult::NotStored);
 
+    const std::string headers = "X-Api-Key: " + UniquePassword("hook-headers");
+    EXPECT_EQ(StoreHookSecret({"push", "headers"}, headers), SecretResult::Done);
+    EXPECT_EQ(SecretToolLookup("service kelmar32-hook label push field headers"), headers);
+    EXPECT_EQ(LookupHookSecret({"push", "token"}, UnlockPrompt::Never).password, token);
+
     EXPECT_EQ(RemoveHookSecret({"push", "token"}), SecretResult::Done);
     EXPECT_EQ(SecretToolLookup("service kelmar32-hook label push field token"), "");
+    EXPECT_EQ(LookupHookSecret({"push", "headers"}, UnlockPrompt::Never).password, headers);
+    EXPECT_EQ(RemoveHookSecret({"push", "headers"}), SecretResult::Done);
+    EXPECT_EQ(SecretToolLookup("service kelmar32-hook label push field headers"), "");
     EXPECT_EQ(RemoveHookSecret({"運用チャンネル", "url"}), SecretResult::Done);
 }
 
