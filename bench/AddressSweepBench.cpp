@@ -110,6 +110,7 @@ BENCHMARK(BM_SweepTestHostsReal)->Unit(benchmark::kMillisecond)->Iterations(1)->
 int RunFping(const std::string& options) {
     const std::string command =
         "fping -a -g " + std::string(kFirst) + " " + kLast + " " + options + " 2>/dev/null";
+    // NOLINTNEXTLINE(bugprone-command-processor): our own command line, no outside input
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) return -1;
     int alive = 0;

@@ -75,7 +75,7 @@ private:
 void BM_DeliverResultsList(benchmark::State& state) {
     const char* port = std::getenv("KELMAR_BENCH_SMTP_PORT");
     if (port == nullptr) return state.SkipWithError("needs KELMAR_BENCH_SMTP_PORT (bench/run.sh)");
-    SetSmtpPortForTesting(static_cast<UINT>(std::atoi(port)));
+    SetSmtpPortForTesting(static_cast<UINT>(std::strtoul(port, nullptr, 10)));
     std::vector<std::string> lines;
     lines.reserve(1000);
     for (int i = 0; i < 1000; ++i) {

@@ -197,6 +197,7 @@ void CHookTargetsDlg::OnOK() {
         RemoveHookSecret(HookHeadersKey(label));
     }
     std::vector<HookTarget> targets;
+    targets.reserve(m_rows.size());
     for (const Row& row : m_rows) targets.push_back(row.endpoint.target);
     if (!WriteHookTargets(targets)) {
         Refuse(kWriteFailedMessage);

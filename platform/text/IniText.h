@@ -22,8 +22,8 @@ struct IniLine {
     std::size_t begin = 0;       // first byte of the line
     std::size_t contentEnd = 0;  // end of its text, before CR LF or LF
     std::size_t next = 0;        // first byte of the following line
-    std::string name;            // section name or key, UTF-8, trimmed
-    std::string value;           // a key's value, UTF-8, trimmed
+    std::string name{};          // section name or key, UTF-8, trimmed
+    std::string value{};         // a key's value, UTF-8, trimmed
 };
 
 // Reads the line that starts at offset: "[name]" is a section header, "key=value"

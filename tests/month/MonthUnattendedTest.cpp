@@ -34,9 +34,10 @@ namespace {
 constexpr int kDays = KELMAR_MONTH_DAYS;
 constexpr int kChecksPerDay = 24 * 60;
 // KELMAR_MONTH_CHECKS shortens the run by hand; ctest runs the whole month.
-const int kChecks = std::getenv("KELMAR_MONTH_CHECKS")
-                        ? std::atoi(std::getenv("KELMAR_MONTH_CHECKS"))
-                        : kDays * kChecksPerDay;
+const int kChecks =
+    std::getenv("KELMAR_MONTH_CHECKS")
+        ? static_cast<int>(std::strtol(std::getenv("KELMAR_MONTH_CHECKS"), nullptr, 10))
+        : kDays * kChecksPerDay;
 constexpr int kHosts = 50;
 constexpr int kFailEvery = 60;
 constexpr DWORD kMinuteMs = 60 * 1000;

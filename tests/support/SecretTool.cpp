@@ -19,6 +19,7 @@
 #include "tests/support/ChildWait.h"
 
 std::string SecretToolLookup(const std::string& attributes) {
+    // NOLINTNEXTLINE(bugprone-command-processor): the tests' own commands, no outside input
     FILE* out = popen(("secret-tool lookup " + attributes + " 2>/dev/null").c_str(), "r");
     if (out == nullptr) return "";
     char line[256] = {};
@@ -28,6 +29,7 @@ std::string SecretToolLookup(const std::string& attributes) {
 }
 
 bool SecretToolStore(const std::string& attributes, const std::string& password) {
+    // NOLINTNEXTLINE(bugprone-command-processor): the tests' own commands, no outside input
     FILE* in = popen(("secret-tool store --label=kelmar " + attributes).c_str(), "w");
     if (in == nullptr) return false;
     std::fputs(password.c_str(), in);
@@ -58,6 +60,7 @@ bool FoundUnder(const std::filesystem::path& dir, const std::string& text) {
 }
 
 bool LockKeyring() {
+    // NOLINTNEXTLINE(bugprone-command-processor): the tests' own commands, no outside input
     return std::system(
                "dbus-send --session --print-reply --dest=org.freedesktop.secrets "
                "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
@@ -67,7 +70,7 @@ bool LockKeyring() {
 StoppedKeyring::StoppedKeyring() {
     const char* pid = std::getenv("KELMAR_TEST_KEYRING_PID");
     if (pid == nullptr) return;
-    pid_ = static_cast<pid_t>(std::atoi(pid));
+    pid_ = static_cast<pid_t>(std::strtol(pid, nullptr, 10));
     if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) pid_ = -1;
 }
 

@@ -83,7 +83,8 @@ void NotificationClient::OnNotifyAnswered(const std::string& key, std::optional<
         if (state.id != 0) SendClose(std::exchange(state.id, 0U));
         return;
     }
-    if (state.next) Send(*std::exchange(state.next, std::nullopt), state);
+    const std::optional<DesktopNotification> next = std::exchange(state.next, std::nullopt);
+    if (next) Send(*next, state);
 }
 
 void NotificationClient::Close(const std::string& key) {
