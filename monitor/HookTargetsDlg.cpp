@@ -90,17 +90,9 @@ BOOL CHookTargetsDlg::OnInitDialog() {
     m_listTargets.SetItemButtons("テスト");
     for (const HookTarget& target : ReadHookTargets()) {
         Row row;
-        row.endpoint.target = target;
+        // Switched-off targets too: the dialog edits them.
+        row.endpoint = LoadHookEndpoint(target, UnlockPrompt::Allowed);
         row.storedLabel = target.label;
-        SecretLookup url = LookupHookSecret(HookUrlKey(target.label), UnlockPrompt::Allowed);
-        if (url.found()) row.endpoint.url = std::move(url.password);
-        SecretLookup token = LookupHookSecret(HookTokenKey(target.label), UnlockPrompt::Never);
-        if (token.found()) row.endpoint.token = std::move(token.password);
-        if (target.kind == HookKind::kJson) {
-            SecretLookup headers =
-                LookupHookSecret(HookHeadersKey(target.label), UnlockPrompt::Never);
-            if (headers.found()) row.endpoint.headers = std::move(headers.password);
-        }
         m_rows.push_back(std::move(row));
     }
     ShowRows(m_rows.empty() ? -1 : 0);

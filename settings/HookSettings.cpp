@@ -68,24 +68,31 @@ HookSecretKey HookHeadersKey(const std::string& label) {
     return {label, "headers"};
 }
 
+HookEndpoint LoadHookEndpoint(const HookTarget& target, UnlockPrompt urlPrompt) {
+    HookEndpoint endpoint{target, {}, {}, {}};
+    SecretLookup url = LookupHookSecret(HookUrlKey(target.label), urlPrompt);
+    if (url.found()) endpoint.url = std::move(url.password);
+    // Once the URL's look-up has unlocked the keyring (or was not let to),
+    // the others never ask again.
+    SecretLookup token = LookupHookSecret(HookTokenKey(target.label), UnlockPrompt::Never);
+    if (token.found()) endpoint.token = std::move(token.password);
+    if (target.kind == HookKind::kJson) {
+        SecretLookup headers = LookupHookSecret(HookHeadersKey(target.label), UnlockPrompt::Never);
+        if (headers.found()) endpoint.headers = std::move(headers.password);
+    }
+    return endpoint;
+}
+
 std::vector<HookEndpoint> LoadHookEndpoints(const std::vector<HookTarget>& targets,
                                             std::vector<std::string>* missing) {
     std::vector<HookEndpoint> endpoints;
     for (const HookTarget& target : targets) {
-        HookEndpoint endpoint{target, {}, {}, {}};
-        if (target.on) {
-            SecretLookup url = LookupHookSecret(HookUrlKey(target.label), UnlockPrompt::Never);
-            if (url.found()) endpoint.url = std::move(url.password);
-            if (endpoint.url.empty() && missing != nullptr) missing->push_back(target.label);
-            SecretLookup token = LookupHookSecret(HookTokenKey(target.label), UnlockPrompt::Never);
-            if (token.found()) endpoint.token = std::move(token.password);
-            if (target.kind == HookKind::kJson) {
-                SecretLookup headers =
-                    LookupHookSecret(HookHeadersKey(target.label), UnlockPrompt::Never);
-                if (headers.found()) endpoint.headers = std::move(headers.password);
-            }
+        if (!target.on) {
+            endpoints.push_back({target, {}, {}, {}});
+            continue;
         }
-        endpoints.push_back(std::move(endpoint));
+        endpoints.push_back(LoadHookEndpoint(target, UnlockPrompt::Never));
+        if (endpoints.back().url.empty() && missing != nullptr) missing->push_back(target.label);
     }
     return endpoints;
 }

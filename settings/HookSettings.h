@@ -29,9 +29,13 @@ HookSecretKey HookUrlKey(const std::string& label);
 HookSecretKey HookTokenKey(const std::string& label);
 HookSecretKey HookHeadersKey(const std::string& label);
 
-// The targets with their URL, token and (JSON) extra headers from the
-// Secret Service, never
-// prompting; a target whose URL could not be had comes with an empty one
-// and its label in missing.
+// A target with its URL, token and (JSON) extra headers from the Secret
+// Service; only the URL's look-up may ask to unlock the keyring, and only
+// when urlPrompt allows it. What could not be had is empty.
+HookEndpoint LoadHookEndpoint(const HookTarget& target, UnlockPrompt urlPrompt);
+
+// The targets with their secrets, never prompting; a switched-off target
+// comes without them. A target that is on but whose URL could not be had
+// comes with an empty one and its label in missing.
 std::vector<HookEndpoint> LoadHookEndpoints(const std::vector<HookTarget>& targets,
                                             std::vector<std::string>* missing);
