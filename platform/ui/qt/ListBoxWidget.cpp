@@ -210,9 +210,14 @@ void ListBoxWidget::DrawDefault(QPainter& painter, int item, const QRect& rect, 
     const QPalette& pal = palette();
     if (selected) painter.fillRect(rect, pal.color(QPalette::Highlight));
     painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    // The text stops short of the item's button.
-    painter.drawText(rect.adjusted(2, 0, -2 - ItemButtonWidth(), 0),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_items.at(item));
+    // The text stops short of the item's button, and says it was cut there;
+    // a list without buttons clips its lines as it always has.
+    const QRect textRect = rect.adjusted(2, 0, -2 - ItemButtonWidth(), 0);
+    const QString& text = m_items.at(item);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     m_buttonText.isEmpty() ? text
+                                            : painter.fontMetrics().elidedText(text, Qt::ElideRight,
+                                                                               textRect.width()));
     if (selected && hasFocus()) {
         painter.setPen(QPen(pal.color(QPalette::HighlightedText), 1, Qt::DotLine));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
