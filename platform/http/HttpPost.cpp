@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -98,11 +99,15 @@ std::string ErrorText(const CurlApi& curl, CURLcode code, const char* detail,
 }
 
 // An easy handle with its header list, and the plain copies of the URL and
-// the secret headers that curl's options need, wiped when it goes.
+// the secret headers that curl's options need, wiped when it goes. (The
+// copies curl keeps inside the easy handle are beyond reach.)
 class Handle {
 public:
     explicit Handle(const CurlApi& curl) : curl_(curl), easy_(curl.easy_init()) {}
     ~Handle() {
+        // The list holds curl's own copies of the lines, secret ones too.
+        for (curl_slist* item = headers_; item != nullptr; item = item->next)
+            explicit_bzero(item->data, std::strlen(item->data));
         if (headers_ != nullptr) curl_.slist_free_all(headers_);
         if (easy_ != nullptr) curl_.easy_cleanup(easy_);
         SecretString::Wipe(url);
