@@ -15,7 +15,7 @@ seconds=${1:-60}
 minimise=false
 if [ "$seconds" = --minimise ]; then minimise=true; fi
 dir=${KELMAR_FUZZ_DIR:-$top/build/fuzz}
-targets=(profile echo_reply smtp_reply quoted_printable mail_composer)
+targets=(profile echo_reply smtp_reply quoted_printable mail_composer hook_headers)
 
 # Debian's clang package gives clang++; a versioned clang-N alone gives clang++-N.
 cxx=$(command -v clang++ || compgen -c clang++- | sort -V | tail -n 1)
