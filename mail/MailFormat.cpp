@@ -118,14 +118,19 @@ std::string FormatStamp(const std::tm& local) {
     return "----- Auto PINGing:" + FormatDateTime(local) + " -----\r\n\r\n";
 }
 
-std::string DotStuff(std::string_view lines) {
+std::string DotStuff(std::string lines) {
+    const bool leading = !lines.empty() && lines.front() == '.';
+    if (!leading && lines.find("\r\n.") == std::string::npos) return lines;
     std::string out;
-    out.reserve(lines.size() + 1);
-    bool atLineStart = true;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (atLineStart && lines[i] == '.') out += '.';
-        out += lines[i];
-        atLineStart = lines[i] == '\n' && i > 0 && lines[i - 1] == '\r';
+    out.reserve(lines.size() + 8);
+    if (leading) out += '.';
+    std::size_t from = 0;
+    for (std::size_t at = lines.find("\r\n."); at != std::string::npos;
+         at = lines.find("\r\n.", at + 2)) {
+        out.append(lines, from, at + 2 - from);
+        out += '.';
+        from = at + 2;
     }
+    out.append(lines, from);
     return out;
 }

@@ -32,5 +32,6 @@ std::string FormatSubjectHeader(std::string_view subject);
 std::string FormatStamp(const std::tm& local);
 
 // Doubles a "." that begins a CRLF-delimited line, so that no line of the
-// message reads as the end-of-data marker.
-std::string DotStuff(std::string_view lines);
+// message reads as the end-of-data marker. Lines with none come back as
+// they were given, without a copy.
+std::string DotStuff(std::string lines);

@@ -1,5 +1,7 @@
 #include "mail/QuotedPrintable.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -15,6 +17,19 @@ bool IsCopiedInWord(unsigned char byte) {
     return IsCopiedAsIs(byte) && byte != '?' && byte != '_' && byte != 0x7F;
 }
 
+char* PutTriplet(char* out, unsigned char byte) {
+    *out++ = '=';
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 0x0F];
+    return out;
+}
+
+void AppendTriplet(std::string& out, unsigned char byte) {
+    char triplet[3];
+    PutTriplet(triplet, byte);
+    out.append(triplet, sizeof triplet);
+}
+
 template <typename Copied>
 std::string EncodeWith(std::string_view bytes, Copied isCopied) {
     std::string out;
@@ -23,11 +38,9 @@ std::string EncodeWith(std::string_view bytes, Copied isCopied) {
         const auto byte = static_cast<unsigned char>(c);
         if (isCopied(byte)) {
             out += c;
-            continue;
+        } else {
+            AppendTriplet(out, byte);
         }
-        out += '=';
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 0x0F];
     }
     return out;
 }
@@ -42,21 +55,28 @@ std::string CQuotedPrintable::EncodeWordText(std::string_view bytes) {
     return EncodeWith(bytes, IsCopiedInWord);
 }
 
+// In one pass into a buffer of the greatest size it can take: a report's
+// every line comes through here. Room is left for the caller's CRLF.
 std::string CQuotedPrintable::EncodeBodyLine(std::string_view bytes) {
-    const std::string encoded = Encode(bytes);
-    std::string out;
-    out.reserve(encoded.size() + encoded.size() / kBodyLineContent * 3);
+    std::string out(bytes.size() * 3 + bytes.size() * 3 / kBodyLineContent * 3 + 2, '\0');
+    char* at = out.data();
     std::size_t lineLength = 0;
-    for (std::size_t i = 0; i < encoded.size();) {
-        // A unit is one copied byte or a whole "=xx"; Encode never ends early.
-        const std::size_t unit = encoded[i] == '=' ? 3 : 1;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool copied = IsCopiedAsIs(byte);
+        // A unit is one copied byte or a whole "=xx": a soft break never splits it.
+        const std::size_t unit = copied ? 1 : 3;
         if (lineLength + unit > kBodyLineContent) {
-            out += "=\r\n";
+            at = std::copy_n("=\r\n", 3, at);
             lineLength = 0;
         }
-        out.append(encoded, i, unit);
+        if (copied) {
+            *at++ = c;
+        } else {
+            at = PutTriplet(at, byte);
+        }
         lineLength += unit;
-        i += unit;
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }

@@ -11,6 +11,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinsockError.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -220,6 +221,11 @@ int CSmtpSocket::SendEncoded(const std::string& text, int flags) {
 }
 
 int CSmtpSocket::SendBodyLine(const std::string& line, int flags) {
-    const std::string encoded = CQuotedPrintable::EncodeBodyLine(Utf8ToCp932(line));
-    return SendString(DotStuff(encoded) + "\r\n", flags);
+    // Most report lines are ASCII, which CP932 keeps as it is: no copy.
+    std::string converted;
+    const std::string_view cp932 =
+        IsAscii(line) ? std::string_view(line) : std::string_view(converted = Utf8ToCp932(line));
+    std::string wire = DotStuff(CQuotedPrintable::EncodeBodyLine(cp932));
+    wire += "\r\n";
+    return SendString(wire, flags);
 }

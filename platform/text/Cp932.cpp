@@ -23,6 +23,9 @@ bool IsCp932LeadByte(unsigned char b) {
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8) {
+    // CP932's first 128 codes are ASCII's: most lines (addresses, round
+    // trips) need no converter.
+    if (IsAscii(utf8)) return std::string(utf8);
     return ToCp932().Convert(utf8);
 }
 

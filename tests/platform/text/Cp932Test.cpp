@@ -37,6 +37,15 @@ INSTANTIATE_TEST_SUITE_P(Characters, Cp932RoundTripTest,
                                            Pair{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// ASCII text skips the converter; with a character that needs it, the same
+// bytes go through it. Both must give each of the 128 codes as it is.
+TEST(Cp932AsciiTest, EveryAsciiCodeIsTheSameByteWithAndWithoutTheConverter) {
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+    EXPECT_EQ(Utf8ToCp932(ascii), ascii);
+    EXPECT_EQ(Utf8ToCp932(ascii + "あ"), ascii + "\x82\xA0");
+}
+
 struct OneWay {
     const char* label;
     std::string from;
