@@ -3,7 +3,9 @@
 them: a private Xvfb, each program started in a fresh temporary directory (its
 working directory, HOME and XDG directories), the time from its start to its
 first top-level window being mapped (MapNotify, watched with xev), and its
-resident size 2 s after that. The programs take turns, run by run, so that a
+resident size 2 s after that. kelmar32 is also started as on every day after
+its first: in a directory that holds the settings file and history of an
+earlier, unmeasured start. The programs take turns, run by run, so that a
 change in the machine's load falls on all of them alike.
 
     python3 bench/startup.py OUT_DIR RUNS KELMAR32 BARE_DIALOG
@@ -94,9 +96,11 @@ def resident_kb(pid):
     return None
 
 
-def measure(command, env, watch, snapshot_to=None):
-    """(ms to the first map, resident kB after the idle wait) of one run."""
-    home = tempfile.mkdtemp(prefix="kelmar-startup-")
+def measure(command, env, watch, snapshot_to=None, home=None):
+    """(ms to the first map, resident kB after the idle wait) of one run, in
+    home when given (kept), else in a fresh directory (removed)."""
+    kept = home is not None
+    home = home or tempfile.mkdtemp(prefix="kelmar-startup-")
     run_env = dict(env, HOME=home, XDG_CONFIG_HOME=f"{home}/config",
                    XDG_CACHE_HOME=f"{home}/cache", XDG_DATA_HOME=f"{home}/data")
     try:
@@ -124,7 +128,8 @@ def measure(command, env, watch, snapshot_to=None):
                 proc.wait()
         return (mapped - start) * 1000, rss
     finally:
-        shutil.rmtree(home, ignore_errors=True)
+        if not kept:
+            shutil.rmtree(home, ignore_errors=True)
 
 
 def main():
@@ -132,7 +137,10 @@ def main():
         sys.exit(__doc__)
     out, runs = Path(sys.argv[1]), int(sys.argv[2])
     kelmar, bare = sys.argv[3], sys.argv[4]
-    sides = {"kelmar": [kelmar], "bare": [bare], "bare_empty": [bare, "empty"]}
+    later_home = tempfile.mkdtemp(prefix="kelmar-startup-later-")
+    # (command, the directory it starts in: None for a fresh one each run)
+    sides = {"kelmar": ([kelmar], None), "kelmar_later": ([kelmar], later_home),
+             "bare": ([bare], None), "bare_empty": ([bare, "empty"], None)}
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "DBUS_"))}
     xvfb, display = start_xvfb()
     env["DISPLAY"] = display
@@ -140,18 +148,21 @@ def main():
     figures = {side: {"ms": [], "rss_kb": []} for side in sides}
     try:
         time.sleep(0.5)  # xev has selected its events
+        measure([kelmar], env, watch, home=later_home)  # the first start there
         order = list(sides)
         for run in range(runs):
             for side in order[run % len(order):] + order[:run % len(order)]:
                 last = run == runs - 1
-                ms, rss = measure(sides[side], env, watch,
-                                  out / f"{side}.memory.json" if last else None)
+                command, home = sides[side]
+                ms, rss = measure(command, env, watch,
+                                  out / f"{side}.memory.json" if last else None, home)
                 figures[side]["ms"].append(ms)
                 figures[side]["rss_kb"].append(rss)
     finally:
         watch.stop()
         xvfb.terminate()
         xvfb.wait(timeout=10)
+        shutil.rmtree(later_home, ignore_errors=True)
     (out / "startup.json").write_text(json.dumps({"runs": runs, "idle_s": IDLE_S, **figures}))
 
 

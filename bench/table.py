@@ -164,6 +164,7 @@ def main():
     per_day = [b["bytes_per_host_day"] / 1024 for b in history
                if b["name"].startswith("BM_HistoryFileSize") and "bytes_per_host_day" in b]
     kelmar, bare, empty = startup["kelmar"], startup["bare"], startup["bare_empty"]
+    later = startup["kelmar_later"]
     med = (lambda runs: statistics.median(runs) if runs else None)
     bare_trips, own_work = med(g("BM_FourBareRoundTrips")), med(g("BM_ProbeOwnWork"))
     own = (f"; our own time beyond the round trips (the probe on an instant fake network): "
@@ -244,11 +245,17 @@ def main():
             g("BM_HistoryWindowOpen/all:1"), [200.0], "the 200 ms goal",
             goal_verdict(g("BM_HistoryWindowOpen/all:1"), 200.0, "200 ms") +
             ". The same over all hosts together (the day's chart from the hourly sums)"),
-        row("start-up to the first mapped window, on X", kelmar["ms"], bare["ms"],
+        row("start-up to the first mapped window, on X, first start", kelmar["ms"], bare["ms"],
             "bare Qt dialog, same size, font and controls",
             verdict(kelmar["ms"], bare["ms"], "the bare dialog", goal=1.2) +
-            f". Process start to its window's MapNotify under Xvfb; the empty dialog of the "
-            f"same size and font: {fmt(med(empty['ms']), 'ms')}"),
+            f". Process start to its window's MapNotify under Xvfb, in an empty directory "
+            f"(kelmar writes its settings file, with an fsync, and makes its history); the "
+            f"empty dialog of the same size and font: {fmt(med(empty['ms']), 'ms')}"),
+        row("start-up to the first mapped window, on X, a later start", later["ms"], bare["ms"],
+            "bare Qt dialog, same size, font and controls",
+            verdict(later["ms"], bare["ms"], "the bare dialog", goal=1.2) +
+            ". The same in a directory with the settings file and history of an earlier "
+            "start, as kelmar starts on every day after its first"),
         row("idle resident memory, on X", kelmar["rss_kb"], bare["rss_kb"],
             "bare Qt dialog, same size, font and controls",
             verdict(kelmar["rss_kb"], bare["rss_kb"], "the bare dialog", goal=1.2,
