@@ -1,11 +1,11 @@
 #include "platform/http/HttpPost.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+
+#include "platform/base/SharedLibrary.h"
 
 namespace {
 
@@ -28,15 +28,9 @@ constexpr const char* kNoLibraryText = "libcurl (libcurl.so.4) を読み込め�
 
 std::atomic<bool> g_loaded{false};
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 bool Load(CurlApi& api) {
-    // Never closed: curl keeps process-wide state until the end.
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    using shared_library::Resolve;
+    void* library = shared_library::Open("libcurl.so.4");
     if (library == nullptr) return false;
     const bool all = Resolve(library, "curl_global_init", api.global_init) &&
                      Resolve(library, "curl_easy_init", api.easy_init) &&
@@ -48,15 +42,13 @@ bool Load(CurlApi& api) {
                      Resolve(library, "curl_slist_append", api.slist_append) &&
                      Resolve(library, "curl_slist_free_all", api.slist_free_all);
     // curl_global_init must not run beside another thread's first use:
-    // call_once keeps it alone.
-    return all && api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    // LoadOnce keeps it alone.
+    g_loaded = all && api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return g_loaded;
 }
 
 const CurlApi* Curl() {
-    static CurlApi api{};
-    static std::once_flag once;
-    std::call_once(once, [] { g_loaded = Load(api); });
-    return g_loaded ? &api : nullptr;
+    return shared_library::LoadOnce(&Load);
 }
 
 struct Transfer {

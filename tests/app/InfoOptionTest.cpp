@@ -1,7 +1,7 @@
 // kelmar32 --version and --help, run as a program: they print and exit 0
 // before anything of Qt starts, so they answer where no display is (a Qt start
 // there would end the process with an abort); the help follows the messages'
-// locale; other arguments leave the start as it was.
+// locale; other arguments leave the start as it was. Also what a start maps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -63,6 +63,18 @@ ProgramRun RunKelmar(const std::vector<std::string>& args, const std::vector<std
     }
     close(out[0]);
     return run;
+}
+
+// The dynamic loader's list of what a start maps, printed without running the
+// program: the libraries of mail's TLS, the keyring and the webhooks (with
+// what they bring) are opened at their first use, not at every start.
+TEST(ProgramStartTest, MapsNoLibraryOfTlsKeyringOrWebhooks) {
+    const ProgramRun run = RunKelmar({}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_NE(run.out.find("libQt6Widgets.so"), std::string::npos) << run.out;
+    for (const char* soname :
+         {"libssl.so", "libcrypto.so", "libsecret-1.so", "libgio-2.0.so", "libcurl.so"})
+        EXPECT_EQ(run.out.find(soname), std::string::npos) << soname << " in\n" << run.out;
 }
 
 TEST(InfoOptionTest, VersionPrintsNameVersionAndLicenceAndExitsWithoutWindow) {
