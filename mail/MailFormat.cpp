@@ -122,7 +122,7 @@ std::string DotStuff(std::string lines) {
     const bool leading = !lines.empty() && lines.front() == '.';
     if (!leading && lines.find("\r\n.") == std::string::npos) return lines;
     std::string out;
-    out.reserve(lines.size() + 8);
+    out.reserve(lines.size() + 1);  // one dot at least
     if (leading) out += '.';
     std::size_t from = 0;
     for (std::size_t at = lines.find("\r\n."); at != std::string::npos;

@@ -24,12 +24,6 @@ char* PutTriplet(char* out, unsigned char byte) {
     return out;
 }
 
-void AppendTriplet(std::string& out, unsigned char byte) {
-    char triplet[3];
-    PutTriplet(triplet, byte);
-    out.append(triplet, sizeof triplet);
-}
-
 template <typename Copied>
 std::string EncodeWith(std::string_view bytes, Copied isCopied) {
     std::string out;
@@ -39,7 +33,9 @@ std::string EncodeWith(std::string_view bytes, Copied isCopied) {
         if (isCopied(byte)) {
             out += c;
         } else {
-            AppendTriplet(out, byte);
+            out += '=';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0x0F];
         }
     }
     return out;
@@ -56,9 +52,9 @@ std::string CQuotedPrintable::EncodeWordText(std::string_view bytes) {
 }
 
 // In one pass into a buffer of the greatest size it can take: a report's
-// every line comes through here. Room is left for the caller's CRLF.
+// every line comes through here.
 std::string CQuotedPrintable::EncodeBodyLine(std::string_view bytes) {
-    std::string out(bytes.size() * 3 + bytes.size() * 3 / kBodyLineContent * 3 + 2, '\0');
+    std::string out(bytes.size() * 3 + bytes.size() * 3 / kBodyLineContent * 3, '\0');
     char* at = out.data();
     std::size_t lineLength = 0;
     for (const char c : bytes) {

@@ -11,7 +11,6 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/WinsockError.h"
 #include "platform/text/Cp932.h"
-#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -221,11 +220,7 @@ int CSmtpSocket::SendEncoded(const std::string& text, int flags) {
 }
 
 int CSmtpSocket::SendBodyLine(const std::string& line, int flags) {
-    // Most report lines are ASCII, which CP932 keeps as it is: no copy.
-    std::string converted;
-    const std::string_view cp932 =
-        IsAscii(line) ? std::string_view(line) : std::string_view(converted = Utf8ToCp932(line));
-    std::string wire = DotStuff(CQuotedPrintable::EncodeBodyLine(cp932));
+    std::string wire = DotStuff(CQuotedPrintable::EncodeBodyLine(Utf8ToCp932(line)));
     wire += "\r\n";
     return SendString(wire, flags);
 }
