@@ -11,7 +11,13 @@ include(GoogleTest)
 # Qt Test names for its test data (none of ours looks it up) or its
 # printers for Qt Network's types (ours compare with GoogleTest).
 option(KELMAR_TEST_PCH "Precompile the headers every test includes" ON)
-set(_kelmar_test_pch_flags -fPIC -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -UQT_NETWORK_LIB)
+# A test's own code is compiled at -O1 with line tables only, as under the
+# sanitizers: it compiles in about half the time of -O2 with full debug
+# information, and a failure's backtrace keeps its functions and lines. The
+# code under test keeps the build's own flags.
+set(_kelmar_test_flags -O1 -g1)
+set(_kelmar_test_pch_flags ${_kelmar_test_flags} -fPIC -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR
+                           -UQT_NETWORK_LIB)
 # GCC 12 inlines std::string's copies differently after a precompiled
 # header and then warns of out-of-bounds copies that are not there (the
 # family of GCC bug 105651, mended in 13).
@@ -59,6 +65,7 @@ function(kelmar_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${_kelmar_test_flags})
     if("kelmar_ui_test_support" IN_LIST T_LIBS)
         kelmar_use_test_pch(${name} UI)
     else()

@@ -11,7 +11,9 @@ if [ "${1:-}" = --packaging ]; then
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     export CXXFLAGS="$(cd "$top" && dpkg-buildflags --get CXXFLAGS) $(cd "$top" && dpkg-buildflags --get CPPFLAGS)"
     export LDFLAGS="$(cd "$top" && dpkg-buildflags --get LDFLAGS)"
-    packaging=(-DCMAKE_INSTALL_PREFIX=/usr)
+    # The package strips its files, so full debug information would be
+    # compiled only to be thrown away: line tables keep a test's backtrace.
+    packaging=(-DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 fi
 dir=$1
 shift
