@@ -56,6 +56,32 @@ tidy_bin=${tidy_bin:-clang-tidy}
 tidy=("$tidy_bin" --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
     --extra-arg=-Wno-deprecated-declarations --extra-arg=-Wno-ignored-gch)
 
+# Where the build precompiles the tests' headers, the clang of this
+# clang-tidy precompiles them too, beside GCC's: the driver takes
+# "<header>.pch" for "-include <header>", and a test on Qt's widgets lints in
+# two thirds of the time. Without it clang reads the headers as before.
+tidy_clang=clang++-${tidy_bin#clang-tidy-}
+if command -v "$tidy_clang" >/dev/null; then
+    python3 - "$lint_dir/compile_commands.json" "$tidy_clang" <<'EOF' || echo "lint: no clang precompiled headers, the headers are read instead"
+import json, shlex, subprocess, sys
+database, clang = sys.argv[1], sys.argv[2]
+for entry in json.load(open(database)):
+    if not entry["file"].endswith("_test_pch.dir/cmake_pch.hxx.cxx"):
+        continue
+    command, header, args = [clang], None, iter(shlex.split(entry["command"])[1:])
+    for arg in args:
+        if arg in ("-o", "-c", "-x"):
+            next(args)
+        elif arg == "-include":
+            header = next(args)
+        elif not arg.startswith("-W"):  # GCC's warnings, not clang's
+            command.append(arg)
+    command += ["-Wno-pragma-system-header-outside-header", "-x", "c++-header", header,
+                "-o", header + ".pch"]
+    subprocess.run(command, cwd=entry["directory"], check=True)
+EOF
+fi
+
 # One file per run, the largest first: the runs end close together instead of
 # one core finishing a batch of big tests alone.
 echo "lint: $tidy_bin over ${#units[@]} files, $jobs at a time"
