@@ -43,8 +43,10 @@ print_times() {
 }
 trap print_times EXIT
 
+# One case more than there are cores: a third of a case's time is spent
+# waiting (on a silent host, a server, a timer), and that core would idle.
 suite() {
-    (cd "$1" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+    (cd "$1" && ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 600)
 }
 
 stage "setup"
