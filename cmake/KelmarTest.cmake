@@ -11,11 +11,16 @@ include(GoogleTest)
 # Qt Test names for its test data (none of ours looks it up) or its
 # printers for Qt Network's types (ours compare with GoogleTest).
 option(KELMAR_TEST_PCH "Precompile the headers every test includes" ON)
-# A test's own code is compiled at -O1 with line tables only, as under the
-# sanitizers: it compiles in about half the time of -O2 with full debug
-# information, and a failure's backtrace keeps its functions and lines. The
-# code under test keeps the build's own flags.
-set(_kelmar_test_flags -O1 -g1)
+# A test's own code is compiled with line tables only, at -O1, and at -O0
+# under the sanitizers, whose instrumentation makes optimising cost most: it
+# compiles in about half the time of -O2 with full debug information (of
+# -O1 under the sanitizers), and a failure's backtrace keeps its functions
+# and lines. The code under test keeps the build's own flags.
+if(KELMAR_SANITIZE)
+    set(_kelmar_test_flags -O0 -g1)
+else()
+    set(_kelmar_test_flags -O1 -g1)
+endif()
 set(_kelmar_test_pch_flags ${_kelmar_test_flags} -fPIC -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR
                            -UQT_NETWORK_LIB)
 # GCC 12 inlines std::string's copies differently after a precompiled
