@@ -26,18 +26,17 @@ char* PutTriplet(char* out, unsigned char byte) {
 
 template <typename Copied>
 std::string EncodeWith(std::string_view bytes, Copied isCopied) {
-    std::string out;
-    out.reserve(bytes.size() * 3);
+    std::string out(bytes.size() * 3, '\0');
+    char* at = out.data();
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (isCopied(byte)) {
-            out += c;
+            *at++ = c;
         } else {
-            out += '=';
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 0x0F];
+            at = PutTriplet(at, byte);
         }
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 
