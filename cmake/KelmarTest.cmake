@@ -58,6 +58,19 @@ function(kelmar_use_test_pch target)
     endif()
 endfunction()
 
+# A test program's sources compile as one: GoogleTest's, Google Mock's and
+# Qt's templates are then instantiated and compiled once per program instead
+# of once per source, most of what a test source costs to build (the test
+# build in two thirds of the time). Hence the sources of one program never
+# define the same name, even in their anonymous namespaces; one unity source
+# per program shows a clash as soon as it is written, whatever the order.
+option(KELMAR_TEST_UNITY "Compile each test program's sources as one" ON)
+function(kelmar_use_test_unity target)
+    if(KELMAR_TEST_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
+endfunction()
+
 # kelmar_add_test(<name> SOURCES ... LIBS ... [COST seconds]): one GoogleTest
 # executable whose cases CTest lists one by one. Listing happens when the tests
 # run, so a build never starts a test binary. COST: about how long its cases
@@ -71,6 +84,7 @@ function(kelmar_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${_kelmar_test_flags})
+    kelmar_use_test_unity(${name})
     if("kelmar_ui_test_support" IN_LIST T_LIBS)
         kelmar_use_test_pch(${name} UI)
     else()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lints every C++ source and header: clang-format must leave each as it is, and
 # clang-tidy (the checks in .clang-tidy, as errors) must find nothing in any
-# .cpp. clang-tidy reads the compile_commands.json of build/lint, which a
+# .cpp. clang-tidy reads the compile commands of build/lint, which a
 # configure refreshes each time (nothing is compiled), or with -p that of a
 # configured build (the CI's test build). Exits non-zero on any finding.
 #   scripts/lint.sh [-p BUILD_DIR] [JOBS]   (JOBS: parallel clang-tidy runs, default nproc)
@@ -35,10 +35,26 @@ clangxx=$(command -v clang++ || compgen -c clang++- | sort -V | tail -n 1)
 cmake -S . -B build/lint-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_FUZZ=ON \
     -DCMAKE_CXX_COMPILER="$clangxx" >/dev/null
 
+# A test program's unity source stands for the sources it includes: each is
+# linted on its own, with the unity source's command.
+database=$lint_dir/lint-database
+mkdir -p "$database"
+python3 - "$lint_dir/compile_commands.json" "$database/compile_commands.json" <<'EOF'
+import json, re, sys
+entries = []
+for entry in json.load(open(sys.argv[1])):
+    if "/Unity/unity_" not in entry["file"]:
+        entries.append(entry)
+        continue
+    for source in re.findall(r'^#include "(.*)"$', open(entry["file"]).read(), re.M):
+        entries.append(dict(entry, file=source, command=entry["command"].replace(entry["file"], source)))
+json.dump(entries, open(sys.argv[2], "w"), indent=1)
+EOF
+
 # A source the build does not compile would be linted with guessed flags.
 tidy_ok=1
 for f in "${units[@]}"; do
-    if ! grep -q "\"file\": \"$top/$f\"" "$lint_dir/compile_commands.json"; then
+    if ! grep -q "\"file\": \"$top/$f\"" "$database/compile_commands.json"; then
         echo "lint: $f is in no target of the build" >&2
         tidy_ok=0
     fi
@@ -86,7 +102,7 @@ fi
 # one core finishing a batch of big tests alone.
 echo "lint: $tidy_bin over ${#units[@]} files, $jobs at a time"
 ls -S "${units[@]}" |
-    xargs -P "$jobs" -n 1 "${tidy[@]}" -p "$lint_dir" 2>/dev/null ||
+    xargs -P "$jobs" -n 1 "${tidy[@]}" -p "$database" 2>/dev/null ||
     tidy_ok=0
 # libFuzzer's header is in the resource folder of the clang that builds the
 # targets, which may be older than this clang-tidy: searched after its own.

@@ -31,9 +31,6 @@ namespace {
 
 constexpr const char* kUser = "alice";
 constexpr const char* kPassword = "pw-Äö-7781";
-constexpr int kWaitLimitMs = 10000;
-
-constexpr const char* kEhlo = "EHLO example.jp\r\n";
 constexpr const char* kStartTls = "STARTTLS\r\n";
 constexpr const char* kAuthOk = "AUTH PLAIN <ok>\r\n";
 constexpr const char* kEnvelope =

@@ -41,6 +41,13 @@ private:
     std::vector<int> positions_;
 };
 
+// Replies come at once from loopback, but a busy machine may hold a thread
+// for a while; only silence is meant to reach the limit.
+inline constexpr int kWaitLimitMs = 10000;
+
+// The client's greeting, as every test's delivery sends it.
+inline constexpr const char* kEhlo = "EHLO example.jp\r\n";
+
 // 2001-03-05 09:07:02 at UTC+9.
 inline std::tm FixedLocalTime() {
     return LocalTime(2001, 3, 5, 9, 7, 2, 9L * 3600);

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Replies come at once from loopback, but a busy machine may hold a thread
-// for a while; only silence is meant to reach the limit.
-constexpr int kWaitLimitMs = 10000;
 constexpr int kSilenceWaitLimitMs = 1000;
 
 enum Step { kGreeting, kHelo, kMailFrom, kRcptTo, kData, kEndOfData, kStepCount };

@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr int kWaitLimitMs = 10000;
-constexpr const char* kGreeting = "220 mx.example.jp ESMTP\r\n";
-constexpr const char* kEhlo = "EHLO example.jp\r\n";
+constexpr const char* kServerGreeting = "220 mx.example.jp ESMTP\r\n";
 
 struct RefusalCase {
     const char* name;
@@ -36,26 +34,26 @@ std::vector<RefusalCase> RefusalCases() {
     return {
         {"StartTlsNotOffered",
          SmtpSecurity::StartTls,
-         {Say(kGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250 AUTH PLAIN LOGIN\r\n")},
+         {Say(kServerGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250 AUTH PLAIN LOGIN\r\n")},
          std::string(kEhlo) + "QUIT\r\n",
          "ERROR: SMTP サーバーが STARTTLS に対応していないため、送信を中止しました\r\n"},
         {"StartTlsRefused",
          SmtpSecurity::StartTls,
-         {Say(kGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250 STARTTLS\r\n"), AwaitLine(),
-          Say("454 4.7.0 TLS not available\r\n")},
+         {Say(kServerGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250 STARTTLS\r\n"),
+          AwaitLine(), Say("454 4.7.0 TLS not available\r\n")},
          std::string(kEhlo) + "STARTTLS\r\nQUIT\r\n",
          "ERROR: SMTP サーバーが STARTTLS を受け付けませんでした\r\n"
          "454 4.7.0 TLS not available\r\n"},
         // A reply split over several receives is read whole before it is judged.
         {"EhloReplyInPieces",
          SmtpSecurity::StartTls,
-         {Say(kGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250-SIZE 1000"), Pause(100),
+         {Say(kServerGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250-SIZE 1000"), Pause(100),
           Say("0\r\n250 8BITMIME\r\n")},
          std::string(kEhlo) + "QUIT\r\n",
          "ERROR: SMTP サーバーが STARTTLS に対応していないため、送信を中止しました\r\n"},
         {"EhloRejected",
          SmtpSecurity::StartTls,
-         {Say(kGreeting), AwaitLine(), Say("502 5.5.1 EHLO not implemented\r\n")},
+         {Say(kServerGreeting), AwaitLine(), Say("502 5.5.1 EHLO not implemented\r\n")},
          std::string(kEhlo) + "QUIT\r\n",
          "ERROR: SMTP サーバーが EHLO を受け付けませんでした\r\n502 5.5.1 EHLO not "
          "implemented\r\n"},
@@ -67,8 +65,8 @@ std::vector<RefusalCase> RefusalCases() {
         // Bytes behind the 220 came in clear: nothing more is sent, not even QUIT.
         {"BytesInjectedBeforeTheHandshake",
          SmtpSecurity::StartTls,
-         {Say(kGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250 STARTTLS\r\n"), AwaitLine(),
-          Say("220 go ahead\r\n250 injected\r\n")},
+         {Say(kServerGreeting), AwaitLine(), Say("250-mx.example.jp\r\n250 STARTTLS\r\n"),
+          AwaitLine(), Say("220 go ahead\r\n250 injected\r\n")},
          std::string(kEhlo) + "STARTTLS\r\n",
          "ERROR: SMTP サーバーとの TLS ハンドシェイクに失敗しました\r\n",
          true},
@@ -240,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, SmtpPortHintTest, ::testing::ValuesIn(kHintCases
 // Options that ask for nothing more keep the plain dialogue, HELO included.
 TEST(SmtpPlainOptionsTest, DefaultOptionsSpeakHelo) {
     ScriptedSmtpServer server(
-        {Say(kGreeting), AwaitLine(), Say("250 ok\r\n"), AwaitLine(), Say("550 no\r\n")});
+        {Say(kServerGreeting), AwaitLine(), Say("250 ok\r\n"), AwaitLine(), Say("550 no\r\n")});
     const ScopedSeam<UINT> smtpPort{SetSmtpPortForTesting, server.port()};
     RecordingProgressBar bar;
     MessageBoxRecorder boxes;

@@ -210,16 +210,8 @@ TEST_F(AddHostTest, OtherControlsKeepTheirMenus) {
     }
 }
 
-struct ControlCase {
-    int id;
-    ControlKind kind;
-    const char* text;
-    int x, y, cx, cy;
-    bool tabStop;
-};
-
 // Template 135 in template order.
-const ControlCase kControls[] = {
+const ControlCase kAddHostControls[] = {
     {-1, ControlKind::kStatic, "ホスト名または IPv6 アドレス", 7, 9, 216, 8, false},
     {1300, ControlKind::kEdit, "", 7, 20, 216, 14, true},
     {1301, ControlKind::kStatic, "例: server.example.jp、2001:db8::1、fe80::1%eth0", 7, 38, 216, 8,
@@ -237,9 +229,9 @@ TEST(AddHostDlgTemplateTest, BuildsEveryControlInItsPlaceWithOkAsDefault) {
     const QFont font = window->font();
     EXPECT_EQ(window->size(), DialogUnitsToPixels(font, 0, 0, 230, 75).size());
     const QList<QWidget*> children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(kControls)));
-    for (std::size_t i = 0; i < std::size(kControls); ++i) {
-        const ControlCase& c = kControls[i];
+    ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(kAddHostControls)));
+    for (std::size_t i = 0; i < std::size(kAddHostControls); ++i) {
+        const ControlCase& c = kAddHostControls[i];
         QWidget* w = children[static_cast<qsizetype>(i)];
         SCOPED_TRACE(c.text);
         if (c.id != -1) {

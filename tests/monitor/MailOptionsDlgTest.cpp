@@ -28,14 +28,6 @@ const std::string kNote = "パスワードは kelmar の実行中だけ保持さ
 
 using Kind = ControlKind;
 
-struct ControlCase {
-    int id;
-    Kind kind;
-    const char* text;
-    int x, y, cx, cy;
-    bool tabStop;
-};
-
 // Template 130 in template order.
 const ControlCase kControls[] = {
     {-1, Kind::kStatic, "ポート番号", 7, 9, 56, 8, false},

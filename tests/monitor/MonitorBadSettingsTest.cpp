@@ -23,7 +23,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 // A literal with its NUL bytes.
 template <std::size_t N>
-std::string Bytes(const char (&literal)[N]) {
+std::string LiteralBytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
 }
 
@@ -46,8 +46,8 @@ void PrintTo(const BadFileCase& c, std::ostream* os) {
 
 const BadFileCase kBadFiles[] = {
     {"BinaryBytes",
-     Bytes("[KELMAR32]\nCOUNT=2\nKELMAR1=host\n\x01\x02\xff\xfe\x00garbage\nKELMAR2=b\xff"
-           "c\nSUBJECT=s\nTIMER=15\n[BIN]\n\x00\x00\xff=\x80\n"),
+     LiteralBytes("[KELMAR32]\nCOUNT=2\nKELMAR1=host\n\x01\x02\xff\xfe\x00garbage\nKELMAR2=b\xff"
+                  "c\nSUBJECT=s\nTIMER=15\n[BIN]\n\x00\x00\xff=\x80\n"),
      {"host",
       "b\xEF\xBF\xBD"
       "c"},

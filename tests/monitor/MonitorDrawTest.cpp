@@ -13,29 +13,12 @@
 #include "platform/ui/qt/HeaderWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
 #include "settings/SettingsFile.h"
+#include "tests/uisupport/InkColumns.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
 
-constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kLightRed = qRgb(255, 207, 207);
-
-// The first column in [from, to) of the rows [top, bottom) holding a pixel
-// other than the background; -1 when there is none.
-int FirstInkColumn(const QImage& image, int top, int bottom, int from, int to, QRgb background) {
-    to = std::min(to, image.width());
-    for (int x = std::max(0, from); x < to; ++x)
-        for (int y = top; y < bottom; ++y)
-            if (image.pixel(x, y) != background) return x;
-    return -1;
-}
-
-int LastInkColumn(const QImage& image, int top, int bottom, int from, int to, QRgb background) {
-    for (int x = std::min(to, image.width()) - 1; x >= std::max(0, from); --x)
-        for (int y = top; y < bottom; ++y)
-            if (image.pixel(x, y) != background) return x;
-    return -1;
-}
 
 class MonitorDrawTest : public testing::Test {
 protected:

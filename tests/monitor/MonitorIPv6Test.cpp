@@ -16,26 +16,12 @@
 #include "platform/ui/qt/HeaderWidget.h"
 #include "platform/ui/qt/ListBoxWidget.h"
 #include "settings/SettingsFile.h"
+#include "tests/uisupport/InkColumns.h"
 #include "tests/uisupport/UiTestSupport.h"
 
 namespace {
 
-constexpr QRgb kWhite = qRgb(255, 255, 255);
 const std::string kLong = "2001:db8:1234:5678:9abc:def0:1234:5678";
-
-int LastInkColumn(const QImage& image, int top, int bottom, int from, int to) {
-    for (int x = std::min(to, image.width()) - 1; x >= std::max(0, from); --x)
-        for (int y = top; y < bottom; ++y)
-            if (image.pixel(x, y) != kWhite) return x;
-    return -1;
-}
-
-int FirstInkColumn(const QImage& image, int top, int bottom, int from, int to) {
-    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
-        for (int y = top; y < bottom; ++y)
-            if (image.pixel(x, y) != kWhite) return x;
-    return -1;
-}
 
 class ResultsIPv6DrawTest : public testing::Test {
 protected:

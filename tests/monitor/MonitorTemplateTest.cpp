@@ -28,14 +28,6 @@ namespace {
 
 using Kind = ControlKind;
 
-struct ControlCase {
-    int id;
-    Kind kind;
-    const char* text;
-    int x, y, cx, cy;
-    bool tabStop;
-};
-
 // Template 102 in template order.
 const ControlCase kControls[] = {
     {1009, Kind::kPush, "ＰＩＮＧｉｎｇ", 121, 163, 50, 14, true},

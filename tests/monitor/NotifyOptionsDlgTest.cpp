@@ -43,14 +43,6 @@ public:
     using CNotifyOptionsDlg::m_editUpAfter;
 };
 
-struct ControlCase {
-    int id;
-    Kind kind;
-    const char* text;
-    int x, y, cx, cy;
-    bool tabStop;
-};
-
 // Template 131 in template order.
 const ControlCase kControls[] = {
     {-1, Kind::kStatic, "停止とみなす連続失敗", 7, 9, 80, 8, false},

@@ -18,11 +18,11 @@ namespace {
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
-const std::string kHost = "2001:db8::1";
-const std::string kRouter = "2001:db8:ffff::1";
-const std::string kBanner = "2001:db8::1 [2001:db8::1] : 32 bytes of data \t";
-const std::string kSeparator = "---------------------------------------------\t";
-const std::string kAnswer = "2001:db8::1\t32\t10ms\t128\t";
+const std::string kTarget6 = "2001:db8::1";
+const std::string kRouterTarget6 = "2001:db8:ffff::1";
+const std::string kBanner6 = "2001:db8::1 [2001:db8::1] : 32 bytes of data \t";
+const std::string kSeparator6 = "---------------------------------------------\t";
+const std::string kAnswer6 = "2001:db8::1\t32\t10ms\t128\t";
 
 class HostProbe6Test : public ::testing::Test {
 protected:
@@ -47,13 +47,13 @@ protected:
 };
 
 TEST_F(HostProbe6Test, AnsweringHostGivesBannerFourAnswersAndSeparator) {
-    m_net.Answers(kHost, 128, 10);
-    EXPECT_THAT(Ping(kHost),
-                ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
+    m_net.Answers(kTarget6, 128, 10);
+    EXPECT_THAT(Ping(kTarget6),
+                ElementsAre("", kBanner6, kAnswer6, kAnswer6, kAnswer6, kAnswer6, kSeparator6));
     EXPECT_EQ(m_bPingOK, TRUE);
-    EXPECT_EQ(m_sink.banner, kBanner);
+    EXPECT_EQ(m_sink.banner, kBanner6);
     EXPECT_THAT(m_sink.statusHistory, ElementsAre("Now Pinging 2001:db8::1", "Ready"));
-    EXPECT_EQ(m_net.ProbesTo(kHost), 4);
+    EXPECT_EQ(m_net.ProbesTo(kTarget6), 4);
     EXPECT_EQ(m_net.Sockets6Opened(), 1);
     EXPECT_EQ(m_net.SocketsOpened(), 0) << "an address text needs no ICMP socket";
     EXPECT_EQ(m_net.SocketsOpen(), 0);
@@ -61,8 +61,8 @@ TEST_F(HostProbe6Test, AnsweringHostGivesBannerFourAnswersAndSeparator) {
 }
 
 TEST_F(HostProbe6Test, RequestsAreIcmpv6EchoesCountedByTheSameSender) {
-    m_net.Answers(kHost);
-    Ping(kHost);
+    m_net.Answers(kTarget6);
+    Ping(kTarget6);
     ASSERT_EQ(m_net.Sends().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         const Bytes& sent = m_net.Sends()[i].bytes;
@@ -78,7 +78,7 @@ TEST_F(HostProbe6Test, RequestsAreIcmpv6EchoesCountedByTheSameSender) {
 }
 
 TEST_F(HostProbe6Test, OutcomeHasTheFamilyAndTheRfc5952Address) {
-    m_net.Answers(kHost, 57, 15);
+    m_net.Answers(kTarget6, 57, 15);
     Ping("2001:DB8:0:0::1");
     EXPECT_EQ(m_outcome.family, 6);
     EXPECT_EQ(m_outcome.address, "2001:db8::1");
@@ -89,10 +89,10 @@ TEST_F(HostProbe6Test, OutcomeHasTheFamilyAndTheRfc5952Address) {
 }
 
 TEST_F(HostProbe6Test, TextAsTypedInTheBannerAndTheRfc5952FormBesideIt) {
-    m_net.Answers(kHost, 128, 10);
+    m_net.Answers(kTarget6, 128, 10);
     EXPECT_THAT(Ping("2001:0DB8:0000::0001"),
-                ElementsAre("", "2001:0DB8:0000::0001 [2001:db8::1] : 32 bytes of data \t", kAnswer,
-                            kAnswer, kAnswer, kAnswer, kSeparator));
+                ElementsAre("", "2001:0DB8:0000::0001 [2001:db8::1] : 32 bytes of data \t",
+                            kAnswer6, kAnswer6, kAnswer6, kAnswer6, kSeparator6));
 }
 
 TEST_F(HostProbe6Test, NameWithOnlyAnIPv6AddressIsProbedThere) {
@@ -102,7 +102,7 @@ TEST_F(HostProbe6Test, NameWithOnlyAnIPv6AddressIsProbedThere) {
         Ping("v6.example"),
         ElementsAre("", "v6.example [2001:db8::7] : 32 bytes of data \t",
                     "2001:db8::7\t32\t3ms\t64\t", "2001:db8::7\t32\t3ms\t64\t",
-                    "2001:db8::7\t32\t3ms\t64\t", "2001:db8::7\t32\t3ms\t64\t", kSeparator));
+                    "2001:db8::7\t32\t3ms\t64\t", "2001:db8::7\t32\t3ms\t64\t", kSeparator6));
 }
 
 TEST_F(HostProbe6Test, MappedAddressIsTheIPv4Host) {
@@ -110,7 +110,7 @@ TEST_F(HostProbe6Test, MappedAddressIsTheIPv4Host) {
     const std::string answer = "192.0.2.1\t32\t10ms\t128\t";
     EXPECT_THAT(Ping("::ffff:192.0.2.1"),
                 ElementsAre("", "::ffff:192.0.2.1 [192.0.2.1] : 32 bytes of data \t", answer,
-                            answer, answer, answer, kSeparator));
+                            answer, answer, answer, kSeparator6));
     EXPECT_EQ(m_net.ProbesTo("192.0.2.1"), 4);
     EXPECT_EQ(m_net.Sends()[0].bytes[0], 8) << "an ICMP echo request";
     EXPECT_EQ(m_net.Sockets6Opened(), 0);
@@ -134,15 +134,15 @@ TEST_F(HostProbe6Test, MalformedAddressGetsTheNotFoundLineAndNothingIsSent) {
 }
 
 TEST_F(HostProbe6Test, SilentHostCostsOneWait) {
-    EXPECT_THAT(Ping(kHost), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
+    EXPECT_THAT(Ping(kTarget6), ElementsAre("", kBanner6, "ERR TimeOut [0]\t", kSeparator6));
     EXPECT_EQ(m_bPingOK, FALSE);
     EXPECT_EQ(Elapsed(), 2000u);
-    EXPECT_EQ(m_net.ProbesTo(kHost), 1);
+    EXPECT_EQ(m_net.ProbesTo(kTarget6), 1);
 }
 
 TEST_F(HostProbe6Test, RefusedSocketWritesOnlyItsErrorLine) {
     m_net.FailNext(FakeCall::kSocket6, WSAEACCES);
-    EXPECT_THAT(Ping(kHost), ElementsAre("ERR socket() [10013]\t"));
+    EXPECT_THAT(Ping(kTarget6), ElementsAre("ERR socket() [10013]\t"));
     EXPECT_EQ(m_bPingOK, FALSE);
     EXPECT_TRUE(m_net.Sends().empty());
     EXPECT_TRUE(m_net.ResolveQueries().empty()) << "the socket comes first, as for IPv4";
@@ -171,7 +171,7 @@ TEST(HostProbe6WithoutIPv6Test, LayerWithoutIPv6RefusesTheFamily) {
     RecordingProbeSink sink;
     BOOL flag = TRUE;
     CEchoSender sender;
-    CHostProbe(kMonitorProbe, sender, flag, &sink).Probe(kHost);
+    CHostProbe(kMonitorProbe, sender, flag, &sink).Probe(kTarget6);
     EXPECT_THAT(sink.lines, ElementsAre("ERR socket() [10047]\t"));
 }
 
@@ -197,16 +197,17 @@ TEST_F(HostProbe6Test, EveryErrorEndsItsEchoWithItsNumber) {
     };
     for (const auto& c : cases) {
         FakeSocketLayer net;
-        net.Responds(kHost,
-                     {FakeReply().After(3).From(kRouter).Change(fake::Icmp6Error(c.type, c.code))});
+        net.Responds(
+            kTarget6,
+            {FakeReply().After(3).From(kRouterTarget6).Change(fake::Icmp6Error(c.type, c.code))});
         RecordingProbeSink sink;
         BOOL flag = TRUE;
         CEchoSender sender;
         CHostProbe probe(kMonitorProbe, sender, flag, &sink);
         const DWORD start = net.Now();
-        probe.Probe(kHost);
+        probe.Probe(kTarget6);
         const std::string error = "ERR recvfrom() [" + std::to_string(c.wsa) + "]\t";
-        EXPECT_THAT(sink.lines, ElementsAre("", kBanner, error, error, error, error, kSeparator))
+        EXPECT_THAT(sink.lines, ElementsAre("", kBanner6, error, error, error, error, kSeparator6))
             << c.name;
         EXPECT_EQ(flag, FALSE) << c.name;
         EXPECT_EQ(net.Now() - start, 12u) << c.name << ": no wait runs out";
@@ -217,12 +218,12 @@ TEST_F(HostProbe6Test, EveryErrorEndsItsEchoWithItsNumber) {
 }
 
 TEST_F(HostProbe6Test, SearchProbeOfAnAnsweringIPv6Host) {
-    m_net.Answers(kHost, 64, 3);
+    m_net.Answers(kTarget6, 64, 3);
     BOOL flag = FALSE;
     CEchoSender search;
-    EXPECT_EQ(CHostProbe(kSearchProbe, search, flag).Probe(kHost), TRUE);
-    m_net.Responds(kHost, {FakeReply().After(3).Change(fake::Icmp6Error(1, 1))});
-    EXPECT_EQ(CHostProbe(kSearchProbe, search, flag).Probe(kHost), FALSE);
+    EXPECT_EQ(CHostProbe(kSearchProbe, search, flag).Probe(kTarget6), TRUE);
+    m_net.Responds(kTarget6, {FakeReply().After(3).Change(fake::Icmp6Error(1, 1))});
+    EXPECT_EQ(CHostProbe(kSearchProbe, search, flag).Probe(kTarget6), FALSE);
 }
 
 // The error of a request about another destination, as seen by a raw socket.
@@ -256,22 +257,22 @@ TEST_F(HostProbe6Test, ForeignDatagramsAreSkipped) {
         {"a short datagram", FakeReply().After(1).Ttl(11).CutTo(40 + 6)},
         {"a bare header", FakeReply().After(1).Ttl(11).CutTo(40)},
         {"an error about another destination",
-         FakeReply().After(1).From(kRouter).Change(ErrorAboutAnotherDestination())},
+         FakeReply().After(1).From(kRouterTarget6).Change(ErrorAboutAnotherDestination())},
         {"an error about another sequence",
-         FakeReply().After(1).From(kRouter).Change(ErrorAboutAnotherSequence())},
+         FakeReply().After(1).From(kRouterTarget6).Change(ErrorAboutAnotherSequence())},
         {"a cut error",
-         FakeReply().After(1).From(kRouter).Change(fake::Icmp6Error(1, 3)).CutTo(90)},
+         FakeReply().After(1).From(kRouterTarget6).Change(fake::Icmp6Error(1, 3)).CutTo(90)},
     };
     for (const auto& c : cases) {
         FakeSocketLayer net;
-        net.Responds(kHost, {c.foreign, FakeReply().After(7).Ttl(99)});
+        net.Responds(kTarget6, {c.foreign, FakeReply().After(7).Ttl(99)});
         RecordingProbeSink sink;
         BOOL flag = TRUE;
         CEchoSender sender;
-        CHostProbe(kMonitorProbe, sender, flag, &sink).Probe(kHost);
+        CHostProbe(kMonitorProbe, sender, flag, &sink).Probe(kTarget6);
         const std::string answer = "2001:db8::1\t32\t7ms\t99\t";
         EXPECT_THAT(sink.lines,
-                    ElementsAre("", kBanner, answer, answer, answer, answer, kSeparator))
+                    ElementsAre("", kBanner6, answer, answer, answer, answer, kSeparator6))
             << c.name;
         EXPECT_EQ(net.DatagramsReceived(), 8) << c.name;
     }
@@ -279,42 +280,42 @@ TEST_F(HostProbe6Test, ForeignDatagramsAreSkipped) {
 
 TEST_F(HostProbe6Test, OwnRequestSeenOnLoopbackIsSkipped) {
     m_net.SeeOwnRequests();
-    m_net.Answers(kHost, 64, 2);
-    EXPECT_EQ(Ping(kHost)[2], "2001:db8::1\t32\t2ms\t64\t");
+    m_net.Answers(kTarget6, 64, 2);
+    EXPECT_EQ(Ping(kTarget6)[2], "2001:db8::1\t32\t2ms\t64\t");
 }
 
 TEST_F(HostProbe6Test, DatagramSocketMatchesTheSequenceAlone) {
     m_net.ActAsDatagramSocket(0x6B6B);
-    m_net.Responds(
-        kHost, {FakeReply().After(1).Change(fake::Sequence(99)), FakeReply().After(10).Ttl(128)});
-    EXPECT_THAT(Ping(kHost),
-                ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
+    m_net.Responds(kTarget6, {FakeReply().After(1).Change(fake::Sequence(99)),
+                              FakeReply().After(10).Ttl(128)});
+    EXPECT_THAT(Ping(kTarget6),
+                ElementsAre("", kBanner6, kAnswer6, kAnswer6, kAnswer6, kAnswer6, kSeparator6));
 }
 
 // A receive that finds nothing after the wait said readable (a raw ICMPv6
 // socket drops a bad checksum only then) is skipped, not a failed receive.
 TEST_F(HostProbe6Test, ReceiveThatFindsNothingIsSkipped) {
-    m_net.Responds(kHost, {FakeReply().After(1).Ttl(11), FakeReply().After(10).Ttl(128)});
+    m_net.Responds(kTarget6, {FakeReply().After(1).Ttl(11), FakeReply().After(10).Ttl(128)});
     m_net.FailNext(FakeCall::kRecvFrom, WSAEWOULDBLOCK);  // takes the first datagram
-    const Lines lines = Ping(kHost);
+    const Lines lines = Ping(kTarget6);
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[2], kAnswer);
+    EXPECT_EQ(lines[2], kAnswer6);
     EXPECT_EQ(m_bPingOK, TRUE);
 }
 
 TEST_F(HostProbe6Test, FailedReceiveIsReportedAsForIPv4) {
-    m_net.Answers(kHost, 128, 10);
+    m_net.Answers(kTarget6, 128, 10);
     m_net.FailAfter(FakeCall::kRecvFrom, 1, WSAECONNRESET);
-    EXPECT_THAT(Ping(kHost), ElementsAre("", kBanner, kAnswer, "ERR recvfrom() [10054]\t", kAnswer,
-                                         kAnswer, kSeparator));
+    EXPECT_THAT(Ping(kTarget6), ElementsAre("", kBanner6, kAnswer6, "ERR recvfrom() [10054]\t",
+                                            kAnswer6, kAnswer6, kSeparator6));
 }
 
 TEST_F(HostProbe6Test, ClosingTheIPv6SocketCanFailLikeTheIPv4One) {
-    m_net.Answers(kHost, 128, 10);
+    m_net.Answers(kTarget6, 128, 10);
     m_net.FailNext(FakeCall::kCloseSocket, WSAENOTSOCK);
-    const Lines lines = Ping(kHost);
+    const Lines lines = Ping(kTarget6);
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[6], kSeparator);
+    EXPECT_EQ(lines[6], kSeparator6);
     EXPECT_EQ(lines[7], "ERR closesocket() [10038]\t");
 }
 

@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Lines = std::vector<std::string>;
 
-const std::string kHost = "192.0.2.1";
+const std::string kTarget = "192.0.2.1";
 const std::string kBanner = "192.0.2.1 [192.0.2.1] : 32 bytes of data \t";
 const std::string kSeparator = "---------------------------------------------\t";
 const std::string kAnswer = "192.0.2.1\t32\t10ms\t128\t";
@@ -50,13 +50,13 @@ protected:
 };
 
 TEST_F(HostProbeTest, AnsweringHostGivesBannerFourAnswersAndSeparator) {
-    m_net.Answers(kHost, 128, 10);
-    EXPECT_THAT(Ping(kHost),
+    m_net.Answers(kTarget, 128, 10);
+    EXPECT_THAT(Ping(kTarget),
                 ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
     EXPECT_EQ(m_bPingOK, TRUE);
     EXPECT_EQ(m_sink.banner, kBanner);
     EXPECT_THAT(m_sink.statusHistory, ElementsAre("Now Pinging 192.0.2.1", "Ready"));
-    EXPECT_EQ(m_net.ProbesTo(kHost), 4);
+    EXPECT_EQ(m_net.ProbesTo(kTarget), 4);
     EXPECT_EQ(m_net.SocketsOpened(), 1);
     EXPECT_EQ(m_net.SocketsClosed(), 1);
     EXPECT_EQ(Elapsed(), 40u);
@@ -73,21 +73,21 @@ TEST_F(HostProbeTest, NameWithAnAliasGetsTheAliasLineBeforeTheBanner) {
 
 TEST_F(HostProbeTest, MonitorProbeNeverRaisesTheFlagItself) {
     m_bPingOK = FALSE;
-    m_net.Answers(kHost);
-    Ping(kHost);
+    m_net.Answers(kTarget);
+    Ping(kTarget);
     EXPECT_EQ(m_bPingOK, FALSE);
 }
 
 TEST_F(HostProbeTest, SilentHostCostsOneWait) {
-    EXPECT_THAT(Ping(kHost), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
+    EXPECT_THAT(Ping(kTarget), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
     EXPECT_EQ(m_bPingOK, FALSE);
     EXPECT_EQ(Elapsed(), 2000u);
-    EXPECT_EQ(m_net.ProbesTo(kHost), 1);
+    EXPECT_EQ(m_net.ProbesTo(kTarget), 1);
 }
 
 TEST_F(HostProbeTest, TimeOutShowsTheLastErrorRecorded) {
     WSASetLastError(WSAEWOULDBLOCK);
-    EXPECT_THAT(Ping(kHost), ElementsAre("", kBanner, "ERR TimeOut [10035]\t", kSeparator));
+    EXPECT_THAT(Ping(kTarget), ElementsAre("", kBanner, "ERR TimeOut [10035]\t", kSeparator));
 }
 
 // Each failure: the lines it leaves, the flag, and the search probe's result.
@@ -238,9 +238,9 @@ TEST_F(HostProbeTest, AnsweringHostsOutcomeHasItsAddressAndRoundTrips) {
 
 TEST_F(HostProbeTest, EachProbeStartsAFreshOutcome) {
     CHostProbe probe(kMonitorProbe, m_monitorSender, m_bPingOK, &m_sink);
-    probe.Probe(kHost);  // silent
-    m_net.Answers(kHost, 128, 10);
-    probe.Probe(kHost);
+    probe.Probe(kTarget);  // silent
+    m_net.Answers(kTarget, 128, 10);
+    probe.Probe(kTarget);
     EXPECT_FALSE(probe.Outcome().failed);
     EXPECT_EQ(probe.Outcome().sent, 4);
     EXPECT_EQ(probe.Outcome().received, 4);
@@ -268,17 +268,17 @@ TEST_F(HostProbeTest, UnresolvableHostWritesNoBannerAndStillClosesItsSocket) {
 
 TEST_F(HostProbeTest, SocketFailureTouchesNothingElse) {
     m_net.FailNext(FakeCall::kSocket, WSAEACCES);
-    Ping(kHost);
+    Ping(kTarget);
     EXPECT_TRUE(m_net.ResolveQueries().empty());
     EXPECT_EQ(m_net.SocketsClosed(), 0);
     EXPECT_THAT(m_sink.statusHistory, ElementsAre("Now Pinging 192.0.2.1", "Ready"));
 }
 
 TEST_F(HostProbeTest, SearchProbeRaisesItsFlagSendsOnceAndWaitsOneSecond) {
-    m_net.Answers(kHost, 64, 3);
-    EXPECT_EQ(Search(kHost), TRUE);
+    m_net.Answers(kTarget, 64, 3);
+    EXPECT_EQ(Search(kTarget), TRUE);
     EXPECT_EQ(m_bProbeOK, TRUE);
-    EXPECT_EQ(m_net.ProbesTo(kHost), 1);
+    EXPECT_EQ(m_net.ProbesTo(kTarget), 1);
     EXPECT_THAT(m_net.WaitTimeouts(), ElementsAre(1000));
     EXPECT_EQ(Search("192.0.2.99"), FALSE);
     EXPECT_EQ(m_net.Now() - m_start, 3u + 1000u);
@@ -331,11 +331,11 @@ TEST_F(HostProbeTest, ForeignDatagramsAreSkipped) {
     };
     for (const auto& c : cases) {
         FakeSocketLayer net;
-        net.Responds(kHost, {c.foreign, FakeReply().After(7).Ttl(99)});
+        net.Responds(kTarget, {c.foreign, FakeReply().After(7).Ttl(99)});
         RecordingProbeSink sink;
         BOOL flag = TRUE;
         CEchoSender sender;
-        CHostProbe(kMonitorProbe, sender, flag, &sink).Probe(kHost);
+        CHostProbe(kMonitorProbe, sender, flag, &sink).Probe(kTarget);
         const std::string answer = "192.0.2.1\t32\t7ms\t99\t";
         EXPECT_THAT(sink.lines,
                     ElementsAre("", kBanner, answer, answer, answer, answer, kSeparator))
@@ -346,28 +346,28 @@ TEST_F(HostProbeTest, ForeignDatagramsAreSkipped) {
 
 TEST_F(HostProbeTest, OwnRequestSeenOnLoopbackIsSkipped) {
     m_net.SeeOwnRequests();
-    m_net.Answers(kHost, 64, 2);
-    EXPECT_EQ(Ping(kHost)[2], "192.0.2.1\t32\t2ms\t64\t");
+    m_net.Answers(kTarget, 64, 2);
+    EXPECT_EQ(Ping(kTarget)[2], "192.0.2.1\t32\t2ms\t64\t");
     EXPECT_EQ(m_net.DatagramsReceived(), 8);
 }
 
 TEST_F(HostProbeTest, AnswerWithIPv4OptionsIsReadBehindThem) {
-    m_net.Responds(kHost, {FakeReply().After(5).Ttl(77).Options({1, 1, 1, 1, 1, 1, 1, 1})});
-    EXPECT_EQ(Ping(kHost)[2], "192.0.2.1\t32\t5ms\t77\t");
+    m_net.Responds(kTarget, {FakeReply().After(5).Ttl(77).Options({1, 1, 1, 1, 1, 1, 1, 1})});
+    EXPECT_EQ(Ping(kTarget)[2], "192.0.2.1\t32\t5ms\t77\t");
 }
 
 TEST_F(HostProbeTest, DuplicateAnswerOfOneEchoDoesNotAnswerTheNext) {
     // Each request answered at 10 ms and again at 15 ms: the duplicate of one
     // echo falls into the next echo's wait and is skipped there.
-    m_net.Responds(kHost, {FakeReply().After(10).Ttl(128), FakeReply().After(15).Ttl(1)});
-    EXPECT_THAT(Ping(kHost),
+    m_net.Responds(kTarget, {FakeReply().After(10).Ttl(128), FakeReply().After(15).Ttl(1)});
+    EXPECT_THAT(Ping(kTarget),
                 ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
 }
 
 TEST_F(HostProbeTest, SkippedDatagramsShortenTheWaitInsteadOfRestartingIt) {
-    m_net.Responds(kHost, {FakeReply().After(500).Change(fake::Sequence(77)),
-                           FakeReply().After(1200).Change(fake::Identifier(77))});
-    EXPECT_THAT(Ping(kHost), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
+    m_net.Responds(kTarget, {FakeReply().After(500).Change(fake::Sequence(77)),
+                             FakeReply().After(1200).Change(fake::Identifier(77))});
+    EXPECT_THAT(Ping(kTarget), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
     EXPECT_THAT(m_net.WaitTimeouts(), ElementsAre(2000, 1500, 800));
     EXPECT_EQ(Elapsed(), 2000u);
 }
@@ -379,8 +379,8 @@ TEST_F(HostProbeTest, FloodOfForeignDatagramsEndsWithTheWait) {
         for (int k = 0; k < 4; ++k)
             flood.push_back(FakeReply().After(ms).Change(fake::Sequence(0)));
     }
-    m_net.Responds(kHost, flood);
-    EXPECT_THAT(Ping(kHost), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
+    m_net.Responds(kTarget, flood);
+    EXPECT_THAT(Ping(kTarget), ElementsAre("", kBanner, "ERR TimeOut [0]\t", kSeparator));
     EXPECT_EQ(Elapsed(), 2000u);
 }
 
@@ -390,8 +390,8 @@ TEST_F(HostProbeTest, FloodDoesNotHideTheAnswer) {
     for (int ms = 0; ms < 1500; ++ms)
         flood.push_back(FakeReply().After(ms).Change(fake::Identifier(0)));
     flood.push_back(FakeReply().After(1500).Ttl(128));
-    m_net.Responds(kHost, flood, 1);
-    const Lines lines = Ping(kHost);
+    m_net.Responds(kTarget, flood, 1);
+    const Lines lines = Ping(kTarget);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "192.0.2.1\t32\t1500ms\t128\t");
 }
@@ -399,8 +399,8 @@ TEST_F(HostProbeTest, FloodDoesNotHideTheAnswer) {
 TEST_F(HostProbeTest, DatagramSocketMatchesTheSequenceAlone) {
     m_net.ActAsDatagramSocket(0x6B6B);
     m_net.Responds(
-        kHost, {FakeReply().After(1).Change(fake::Sequence(99)), FakeReply().After(10).Ttl(128)});
-    EXPECT_THAT(Ping(kHost),
+        kTarget, {FakeReply().After(1).Change(fake::Sequence(99)), FakeReply().After(10).Ttl(128)});
+    EXPECT_THAT(Ping(kTarget),
                 ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
     // The kernel's identifier went on the wire; ours stayed in the request.
     EXPECT_EQ(m_net.Sends()[0].bytes[4], 1);
@@ -408,18 +408,18 @@ TEST_F(HostProbeTest, DatagramSocketMatchesTheSequenceAlone) {
 
 TEST_F(HostProbeTest, RoundTripSurvivesTheTickCountWrap) {
     FakeSocketLayer net(0xFFFFFFFFu - 3);
-    net.Answers(kHost, 128, 10);
+    net.Answers(kTarget, 128, 10);
     RecordingProbeSink sink;
     BOOL flag = TRUE;
-    CHostProbe(kMonitorProbe, m_monitorSender, flag, &sink).Probe(kHost);
+    CHostProbe(kMonitorProbe, m_monitorSender, flag, &sink).Probe(kTarget);
     EXPECT_THAT(sink.lines,
                 ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
 }
 
 TEST_F(HostProbeTest, ProbesCarryTheSendersCountersOnward) {
-    m_net.Answers(kHost);
-    Ping(kHost);
-    Ping(kHost);
+    m_net.Answers(kTarget);
+    Ping(kTarget);
+    Ping(kTarget);
     ASSERT_EQ(m_net.Sends().size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(m_net.Sends()[i].bytes[4], i + 1);
@@ -435,11 +435,11 @@ namespace {
 TEST_F(HostProbeTest, StaleDatagramWaitingOnTheNewSocketIsSkipped) {
     EchoPacket stale;
     BuildEchoRequest(stale, 1, 0x7777, 0);
-    m_net.Inject(
-        {IPv4Datagram(Ipv4(kHost), Ipv4("127.0.0.1"), 5, EchoReplyTo(stale.bytes)), Ipv4(kHost)},
-        0);
-    m_net.Answers(kHost, 128, 10);
-    EXPECT_THAT(Ping(kHost),
+    m_net.Inject({IPv4Datagram(Ipv4(kTarget), Ipv4("127.0.0.1"), 5, EchoReplyTo(stale.bytes)),
+                  Ipv4(kTarget)},
+                 0);
+    m_net.Answers(kTarget, 128, 10);
+    EXPECT_THAT(Ping(kTarget),
                 ElementsAre("", kBanner, kAnswer, kAnswer, kAnswer, kAnswer, kSeparator));
     EXPECT_EQ(m_net.DatagramsReceived(), 5);
 }

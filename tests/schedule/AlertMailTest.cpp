@@ -31,12 +31,6 @@ const std::vector<std::string> kDefaults = {"DOWNAFTER=1",       "UPAFTER=1",   
                                             "NOTIFYDESKTOP=1",   "MAILMODE=0",  "TRAYICON=1",
                                             "SCHEDULEATSTART=0", "AUTOSTART=0", "CONFIRMQUIT=1"};
 
-std::vector<std::string> With(std::vector<std::string> settings,
-                              const std::vector<std::string>& more) {
-    settings.insert(settings.end(), more.begin(), more.end());
-    return settings;
-}
-
 std::string WithoutCr(std::string text) {
     std::erase(text, '\r');
     return text;

@@ -16,19 +16,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kMailFields = {"TO=kanri@example.jp", "FROM=kelmar@example.jp",
-                                              "SMTP=127.0.0.1", "SUBJECT=障害通知", "EMAILSW=1"};
-
-std::vector<std::string> With(std::vector<std::string> settings,
-                              const std::vector<std::string>& more) {
-    settings.insert(settings.end(), more.begin(), more.end());
-    return settings;
-}
-
-// The answering host first, the one that fails (until a test lets it answer) second.
-const std::vector<std::string> kTwoHosts = {"COUNT=2", std::string("KELMAR1=") + kAnsweringHost,
-                                            std::string("KELMAR2=") + kSilentHost};
-
 class AlertWindowTest : public ScheduleWindowTest {
 protected:
     void SetUp() override {

@@ -33,9 +33,6 @@ private:
     }
 };
 
-const std::vector<std::string> kTwoHosts = {"COUNT=2", std::string("KELMAR1=") + kAnsweringHost,
-                                            std::string("KELMAR2=") + kSilentHost};
-
 class CheckObserverTest : public ScheduleWindowTest {
 protected:
     void StartObserved(const std::vector<std::string>& settings) {

@@ -16,9 +16,6 @@ namespace {
 constexpr const char* kLongAddress = "2001:db8:1234:5678:9abc:def0:1234:5678";
 constexpr const char* kLongAddressAsTyped = "2001:DB8:1234:5678:9ABC:DEF0:1234:5678";
 
-const std::vector<std::string> kMailFields = {"TO=kanri@example.jp", "FROM=kelmar@example.jp",
-                                              "SMTP=127.0.0.1", "SUBJECT=障害通知", "EMAILSW=1"};
-
 class Outcomes : public ICheckObserver {
 public:
     void OnProbe(CheckKind, const ProbeOutcome& outcome) override { probes.push_back(outcome); }

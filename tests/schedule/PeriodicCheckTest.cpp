@@ -17,21 +17,16 @@ namespace {
 
 const std::string kMarkedStamp = std::string(kFixedStamp) + kErrorMarker;
 
-const std::vector<std::string> kMailFields = {"TO=kanri@example.jp", "FROM=kelmar@example.jp",
-                                              "SMTP=127.0.0.1", "SUBJECT=障害通知"};
-
-std::vector<std::string> With(std::vector<std::string> settings,
-                              const std::vector<std::string>& more) {
-    settings.insert(settings.end(), more.begin(), more.end());
-    return settings;
-}
+// A mail's fields with mail itself left off.
+const std::vector<std::string> kMailFieldsOnly = {"TO=kanri@example.jp", "FROM=kelmar@example.jp",
+                                                  "SMTP=127.0.0.1", "SUBJECT=障害通知"};
 
 const std::vector<std::string> kSilentHostList = {"COUNT=1", std::string("KELMAR1=") + kSilentHost};
 
 using PeriodicCheckTest = ScheduleWindowTest;
 
 TEST_F(PeriodicCheckTest, FailedRunWithEmailOffMarksTheStampAndSendsNothing) {
-    Start(With(kSilentHostList, kMailFields));
+    Start(With(kSilentHostList, kMailFieldsOnly));
     PaintedTextRecorder status(dlg.m_staticStatus);
     Tick();
 
@@ -62,7 +57,8 @@ TEST_F(PeriodicCheckTest, StampIsTakenAfterTheRun) {
 
 TEST_F(PeriodicCheckTest, GoodRunHasNoMarkerAndSendsNothingWithEmailOn) {
     net.Answers(kAnsweringHost);
-    Start(With({"COUNT=1", std::string("KELMAR1=") + kAnsweringHost, "EMAILSW=1"}, kMailFields));
+    Start(
+        With({"COUNT=1", std::string("KELMAR1=") + kAnsweringHost, "EMAILSW=1"}, kMailFieldsOnly));
     Tick();
 
     EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), kFixedStamp);
@@ -71,7 +67,7 @@ TEST_F(PeriodicCheckTest, GoodRunHasNoMarkerAndSendsNothingWithEmailOn) {
 }
 
 TEST_F(PeriodicCheckTest, EmptyHostListKeepsResultsAndStampsWithoutMarker) {
-    Start(With({"EMAILSW=1"}, kMailFields));
+    Start(With({"EMAILSW=1"}, kMailFieldsOnly));
     dlg.m_listResults.AddString("192.0.2.9\t32\t1ms\t64\t");
     Tick();
 
@@ -90,7 +86,7 @@ TEST_F(PeriodicCheckTest, AnyTimerMessageRunsOneCheck) {
 TEST_F(PeriodicCheckTest, FailedRunWithEmailOnMailsTheResultsList) {
     ScriptedSmtpServer server(AcceptingScript());
     smtpPort.Set(server.port());
-    Start(With(With(kSilentHostList, kMailFields), {"EMAILSW=1"}));
+    Start(With(With(kSilentHostList, kMailFieldsOnly), {"EMAILSW=1"}));
     PaintedTextRecorder status(dlg.m_staticStatus);
     Tick();
 
@@ -132,7 +128,7 @@ TEST_F(PeriodicCheckTest, EmptyRecipientIsStillHandedToTheDeliveryWhichReports) 
 TEST_F(PeriodicCheckTest, TickInsideADeliveryBoxRunsACompleteNestedCheck) {
     int clockReads = 0;
     localTime.Set([&] { return ScheduleClockTime(clockReads++); });
-    Start(With(With(kSilentHostList, kMailFields), {"EMAILSW=1"}));
+    Start(With(With(kSilentHostList, kMailFieldsOnly), {"EMAILSW=1"}));
     SwitchScheduleOn("1");
     std::unique_ptr<ScriptedSmtpServer> nestedServer;
     std::string statusAfterNestedCheck;
@@ -205,7 +201,7 @@ TEST_P(ReportMailHistoryTest, DeliveryIsKeptWithItsOutcome) {
     dlg.KeepHistory();
     Start(With(
         With({"COUNT=1", std::string("KELMAR1=") + (c.silentHost ? kSilentHost : kAnsweringHost)},
-             kMailFields),
+             kMailFieldsOnly),
         {"EMAILSW=1", "HISTORYDB=" + history}));
     ASSERT_NE(dlg.History()->RecorderForTesting(), nullptr);
     Tick();

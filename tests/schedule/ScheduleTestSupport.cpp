@@ -72,6 +72,12 @@ std::string SettingsFile(const std::vector<std::string>& lines) {
     return Utf8ToCp932(text);
 }
 
+std::vector<std::string> With(std::vector<std::string> settings,
+                              const std::vector<std::string>& more) {
+    settings.insert(settings.end(), more.begin(), more.end());
+    return settings;
+}
+
 unsigned ClosedLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};

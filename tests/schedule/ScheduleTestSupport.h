@@ -23,12 +23,23 @@
 inline constexpr const char* kSilentHost = "192.0.2.1";
 inline constexpr const char* kAnsweringHost = "192.0.2.2";
 
+// The answering host first, the one that fails (until a test lets it answer) second.
+inline const std::vector<std::string> kTwoHosts = {
+    "COUNT=2", std::string("KELMAR1=") + kAnsweringHost, std::string("KELMAR2=") + kSilentHost};
+
 // The local time every check reads: 5 March 2001, 09:07:02.
 std::tm ScheduleClockTime(int secondsLater = 0);
 inline constexpr const char* kFixedStamp = "自動PING:2001/03/05 09:07:02";
 
 // A settings file in CP932 from UTF-8 "KEY=value" lines.
 std::string SettingsFile(const std::vector<std::string>& lines);
+// The settings lines with more after them.
+std::vector<std::string> With(std::vector<std::string> settings,
+                              const std::vector<std::string>& more);
+// Mail to the scripted server's address, switched on.
+inline const std::vector<std::string> kMailFields = {"TO=kanri@example.jp",
+                                                     "FROM=kelmar@example.jp", "SMTP=127.0.0.1",
+                                                     "SUBJECT=障害通知", "EMAILSW=1"};
 
 // A loopback port nobody listens on: a delivery there fails to connect.
 unsigned ClosedLoopbackPort();

@@ -14,7 +14,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-HttpRequest Request(const std::string& url, const std::string& caFile) {
+HttpRequest PostRequest(const std::string& url, const std::string& caFile) {
     HttpRequest request;
     request.url = SecretString(url);
     request.headers = {"Content-Type: application/json"};
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(HttpPostTest, TheBodyAndHeadersArriveAsSent) {
-    HttpRequest request = Request(sink.Url("ok"), sink.CaFile());
+    HttpRequest request = PostRequest(sink.Url("ok"), sink.CaFile());
     request.secretHeaders.emplace_back("Authorization: Bearer tk_secret");
     request.secretHeaders.emplace_back("X-Api-Key: k_secret");
     const HttpResponse response = HttpPost(request, Quick());
@@ -72,7 +72,8 @@ TEST_F(HttpPostTest, EachAnswerIsReportedAsItCame) {
     };
     std::size_t sent = 0;
     for (const auto& c : cases) {
-        const HttpResponse response = HttpPost(Request(sink.Url(c.path), sink.CaFile()), Quick());
+        const HttpResponse response =
+            HttpPost(PostRequest(sink.Url(c.path), sink.CaFile()), Quick());
         ++sent;
         ASSERT_EQ(response.outcome, HttpOutcome::kAnswered) << c.path << ": " << response.error;
         EXPECT_EQ(response.status, c.status) << c.path;
@@ -85,7 +86,7 @@ TEST_F(HttpPostTest, EachAnswerIsReportedAsItCame) {
 TEST_F(HttpPostTest, AHugeReplyIsCutNotKept) {
     HttpLimits limits = Quick();
     limits.maxBody = 1000;
-    const HttpResponse response = HttpPost(Request(sink.Url("huge"), sink.CaFile()), limits);
+    const HttpResponse response = HttpPost(PostRequest(sink.Url("huge"), sink.CaFile()), limits);
     ASSERT_EQ(response.outcome, HttpOutcome::kAnswered) << response.error;
     EXPECT_EQ(response.body.size(), 1000u);
     EXPECT_TRUE(response.bodyCut);
@@ -94,7 +95,7 @@ TEST_F(HttpPostTest, AHugeReplyIsCutNotKept) {
 TEST_F(HttpPostTest, AStallEndsAtTheWholeBound) {
     HttpLimits limits = Quick();
     limits.totalMs = 700;
-    const HttpResponse response = HttpPost(Request(sink.Url("stall"), sink.CaFile()), limits);
+    const HttpResponse response = HttpPost(PostRequest(sink.Url("stall"), sink.CaFile()), limits);
     EXPECT_EQ(response.outcome, HttpOutcome::kFailed);
     EXPECT_EQ(response.curlCode, 28);  // CURLE_OPERATION_TIMEDOUT
     EXPECT_FALSE(response.Lasting());
@@ -108,13 +109,13 @@ TEST_F(HttpPostTest, AStopEndsAStalledTransfer) {
         stop = true;
     });
     const HttpResponse response =
-        HttpPost(Request(sink.Url("stall"), sink.CaFile()), HttpLimits{}, &stop);
+        HttpPost(PostRequest(sink.Url("stall"), sink.CaFile()), HttpLimits{}, &stop);
     raise.join();
     EXPECT_EQ(response.outcome, HttpOutcome::kStopped);
 }
 
 TEST_F(HttpPostTest, WithoutTheTestCaTheSystemStoreRefusesTheSink) {
-    const HttpResponse response = HttpPost(Request(sink.Url("ok"), ""), Quick());
+    const HttpResponse response = HttpPost(PostRequest(sink.Url("ok"), ""), Quick());
     EXPECT_EQ(response.outcome, HttpOutcome::kFailed);
     EXPECT_EQ(response.curlCode, 60);  // CURLE_PEER_FAILED_VERIFICATION
     EXPECT_TRUE(response.Lasting());
@@ -126,7 +127,7 @@ TEST(HttpPostCertificateTest, NothingIsSentToAServerThatFailsItsChecks) {
     for (HookSink::Cert cert : {HookSink::Cert::kOtherHost, HookSink::Cert::kStranger}) {
         HookSink sink(cert);
         ASSERT_TRUE(sink.Ready()) << sink.Problem();
-        const HttpResponse response = HttpPost(Request(sink.Url("ok"), sink.CaFile()), Quick());
+        const HttpResponse response = HttpPost(PostRequest(sink.Url("ok"), sink.CaFile()), Quick());
         EXPECT_EQ(response.outcome, HttpOutcome::kFailed);
         EXPECT_TRUE(response.Lasting()) << response.curlCode;
         EXPECT_FALSE(response.error.empty());
@@ -143,7 +144,7 @@ TEST(HttpPostErrorTest, FailuresNeverQuoteTheSecretPartOfTheUrl) {
         "XXsecretXX",
     };
     for (const char* url : urls) {
-        const HttpResponse response = HttpPost(Request(url, ""), Quick());
+        const HttpResponse response = HttpPost(PostRequest(url, ""), Quick());
         EXPECT_EQ(response.outcome, HttpOutcome::kFailed) << url;
         EXPECT_FALSE(response.error.empty()) << url;
         EXPECT_THAT(response.error, Not(HasSubstr("XXsecretXX"))) << url;
@@ -151,7 +152,8 @@ TEST(HttpPostErrorTest, FailuresNeverQuoteTheSecretPartOfTheUrl) {
 }
 
 TEST_F(HttpPostTest, AMissingCaFileIsALastingFailure) {
-    const HttpResponse response = HttpPost(Request(sink.Url("ok"), "/nonexistent/ca.pem"), Quick());
+    const HttpResponse response =
+        HttpPost(PostRequest(sink.Url("ok"), "/nonexistent/ca.pem"), Quick());
     EXPECT_EQ(response.outcome, HttpOutcome::kFailed);
     EXPECT_TRUE(response.Lasting()) << response.curlCode;
     EXPECT_TRUE(sink.Requests().empty());

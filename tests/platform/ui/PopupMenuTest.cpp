@@ -173,16 +173,16 @@ private:
     QString m_text;
 };
 
-struct KeyCase {
+struct MenuKeyCase {
     const char* name;
     const char* translated;  // Qt's item as the catalogue gives it
     const char* shown;       // and as the menu shows it under ours
 };
 
-class EditMenuKeyTest : public testing::TestWithParam<KeyCase> {};
+class EditMenuKeyTest : public testing::TestWithParam<MenuKeyCase> {};
 
 TEST_P(EditMenuKeyTest, OurItemKeepsItsKeyAndQtsItemGivesItUp) {
-    const KeyCase& c = GetParam();
+    const MenuKeyCase& c = GetParam();
     RegisterWindowTestTemplates();
     const DeleteTranslator catalogue(QString::fromUtf8(c.translated));
     PopupMenuRecorder menus;
@@ -197,16 +197,15 @@ TEST_P(EditMenuKeyTest, OurItemKeepsItsKeyAndQtsItemGivesItUp) {
     EXPECT_EQ(std::count(items.begin(), items.end(), c.shown), 1) << "no item \"" << c.shown << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogues, EditMenuKeyTest,
-                         testing::Values(KeyCase{"JapaneseClash", "削除(&I)", "削除"},
-                                         KeyCase{"WesternClash", "&Item", "Item"},
-                                         KeyCase{"ClashInOtherCase", "d&ispose", "dispose"},
-                                         KeyCase{"ClashWithShortcut", "削除(&I)\tDel", "削除\tDel"},
-                                         KeyCase{"AmpersandItselfStays", "A&&B(&I)", "A&&B"},
-                                         KeyCase{"OtherKeyStays", "削除(&D)", "削除(&D)"},
-                                         KeyCase{"NoKeyStays", "削除", "削除"}),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, EditMenuKeyTest,
+    testing::Values(MenuKeyCase{"JapaneseClash", "削除(&I)", "削除"},
+                    MenuKeyCase{"WesternClash", "&Item", "Item"},
+                    MenuKeyCase{"ClashInOtherCase", "d&ispose", "dispose"},
+                    MenuKeyCase{"ClashWithShortcut", "削除(&I)\tDel", "削除\tDel"},
+                    MenuKeyCase{"AmpersandItselfStays", "A&&B(&I)", "A&&B"},
+                    MenuKeyCase{"OtherKeyStays", "削除(&D)", "削除(&D)"},
+                    MenuKeyCase{"NoKeyStays", "削除", "削除"}),
+    [](const testing::TestParamInfo<MenuKeyCase>& info) { return info.param.name; });
 
 }  // namespace
