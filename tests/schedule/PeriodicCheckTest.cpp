@@ -86,7 +86,7 @@ TEST_F(PeriodicCheckTest, AnyTimerMessageRunsOneCheck) {
 TEST_F(PeriodicCheckTest, FailedRunWithEmailOnMailsTheResultsList) {
     ScriptedSmtpServer server(AcceptingScript());
     smtpPort.Set(server.port());
-    Start(With(With(kSilentHostList, kMailFieldsOnly), {"EMAILSW=1"}));
+    Start(With(kSilentHostList, kMailFields));
     PaintedTextRecorder status(dlg.m_staticStatus);
     Tick();
 
@@ -128,7 +128,7 @@ TEST_F(PeriodicCheckTest, EmptyRecipientIsStillHandedToTheDeliveryWhichReports) 
 TEST_F(PeriodicCheckTest, TickInsideADeliveryBoxRunsACompleteNestedCheck) {
     int clockReads = 0;
     localTime.Set([&] { return ScheduleClockTime(clockReads++); });
-    Start(With(With(kSilentHostList, kMailFieldsOnly), {"EMAILSW=1"}));
+    Start(With(kSilentHostList, kMailFields));
     SwitchScheduleOn("1");
     std::unique_ptr<ScriptedSmtpServer> nestedServer;
     std::string statusAfterNestedCheck;
